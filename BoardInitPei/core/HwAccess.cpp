@@ -1,0 +1,125 @@
+// The access forms built on the backend primitives: read-modify-write, PCI Express and sideband
+// addressing, and the processor helpers. Identical on the image and the host build.
+#include "core/HwAccess.h"
+
+uint8_t MmioOr8(uint32_t address, uint8_t orMask) {
+    const uint8_t value = MmioRead8(address);
+    return MmioWrite8(address, static_cast<uint8_t>(value | orMask));
+}
+
+uint16_t MmioOr16(uint32_t address, uint16_t orMask) {
+    const uint16_t value = MmioRead16(address);
+    return MmioWrite16(address, static_cast<uint16_t>(value | orMask));
+}
+
+uint32_t MmioOr32(uint32_t address, uint32_t orMask) {
+    const uint32_t value = MmioRead32(address);
+    return MmioWrite32(address, value | orMask);
+}
+
+uint8_t MmioAnd8(uint32_t address, uint8_t andMask) {
+    const uint8_t value = MmioRead8(address);
+    return MmioWrite8(address, static_cast<uint8_t>(value & andMask));
+}
+
+uint32_t MmioAnd32(uint32_t address, uint32_t andMask) {
+    const uint32_t value = MmioRead32(address);
+    return MmioWrite32(address, value & andMask);
+}
+
+uint16_t MmioAndThenOr16(uint32_t address, uint16_t andMask, uint16_t orMask) {
+    const uint16_t value = MmioRead16(address);
+    return MmioWrite16(address, static_cast<uint16_t>((value & andMask) | orMask));
+}
+
+uint32_t MmioAndThenOr32(uint32_t address, uint32_t andMask, uint32_t orMask) {
+    const uint32_t value = MmioRead32(address);
+    return MmioWrite32(address, (value & andMask) | orMask);
+}
+
+uint32_t PciExpressAddress(uint32_t device, uint32_t function) {
+    return static_cast<uint32_t>(PCI_EXPRESS_BASE) + device * 0x8000 + function * 0x1000;
+}
+
+static uint32_t PcrAddress(uint8_t portId, uint16_t offset) {
+    return PCR_BASE + (static_cast<uint32_t>(portId) << 16) + offset;
+}
+
+StatusCode PcrRead32(uint8_t portId, uint16_t offset, uint32_t* value) {
+    if ((offset & 3) != 0) {
+        return STATUS_INVALID_PARAMETER;
+    }
+    *value = MmioRead32(PcrAddress(portId, offset));
+    return STATUS_SUCCESS;
+}
+
+StatusCode PcrWrite(uint8_t portId, uint16_t offset, uint32_t size, uint32_t value) {
+    const uint32_t address = PcrAddress(portId, offset);
+    switch (size) {
+    case 1:
+        MmioWrite8(address, static_cast<uint8_t>(value));
+        break;
+    case 2:
+        if ((offset & 1) != 0) {
+            return STATUS_INVALID_PARAMETER;
+        }
+        MmioWrite16(address, static_cast<uint16_t>(value));
+        break;
+    case 4:
+        if ((offset & 3) != 0) {
+            return STATUS_INVALID_PARAMETER;
+        }
+        MmioWrite32(address, value);
+        break;
+    default:
+        break;
+    }
+    MmioRead32(PCR_WRITE_FLUSH_ADDRESS);
+    return STATUS_SUCCESS;
+}
+
+StatusCode PcrAndThenOr32(uint8_t portId, uint16_t offset, uint32_t andMask, uint32_t orMask) {
+    uint32_t value;
+    const StatusCode status = PcrRead32(portId, offset, &value);
+    if (StatusIsError(status)) {
+        return status;
+    }
+    return PcrWrite(portId, offset, 4, (value & andMask) | orMask);
+}
+
+StatusCode DmiPcrWrite32(uint16_t offset, uint32_t value) {
+    return PcrWrite(PCR_PORT_DMI, offset, 4, value);
+}
+
+StatusCode DmiPcrWrite16(uint16_t offset, uint16_t value) {
+    return PcrWrite(PCR_PORT_DMI, offset, 2, value);
+}
+
+inline constexpr uint32_t RDRAND_ATTEMPTS = 0x800000;
+
+uint32_t RandomNumber32() {
+    for (uint32_t attempt = 0; attempt < RDRAND_ATTEMPTS; ++attempt) {
+        uint32_t value;
+        if (TryRdRand32(&value)) {
+            return value;
+        }
+    }
+    return 0;
+}
+
+inline constexpr uint32_t CPUID_VERSION_INFO = 1;
+inline constexpr uint32_t CPUID1_ECX_SMX = 1u << 6;
+inline constexpr uint32_t CR4_SMXE = 1u << 14;
+
+uint32_t GetSecCapabilities() {
+    uint32_t features;
+    Cpuid(CPUID_VERSION_INFO, nullptr, nullptr, &features, nullptr);
+    if ((features & CPUID1_ECX_SMX) == 0) {
+        return 0;
+    }
+    const uint32_t savedCr4 = ReadCr4();
+    WriteCr4(savedCr4 | CR4_SMXE);
+    const uint32_t capabilities = GetSecCapabilitiesLeaf();
+    WriteCr4(savedCr4);
+    return capabilities;
+}

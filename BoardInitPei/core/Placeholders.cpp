@@ -1,0 +1,39 @@
+// Steps of the boot whose subsystems are not built yet. Each does nothing and reports success, so
+// the entry point and the main sequence already run every step in its place and order. A step
+// leaves this file when its subsystem is written.
+#include "board/BoardDetection.h"
+#include "board/ConsoleSelection.h"
+#include "bootmode/BootMode.h"
+#include "bootmode/DefaultVariableStore.h"
+#include "gpio/BoardExpander.h"
+#include "gpio/BoardGpioTables.h"
+#include "pch/LpcDecode.h"
+#include "pch/PchInit.h"
+#include "policy/SiliconPolicies.h"
+#include "postmem/PermanentMemory.h"
+
+void PchEntryInit() {}
+void PchMainInit() {}
+StatusCode SetLpcIoEnable(uint16_t) { return STATUS_SUCCESS; }
+
+void DetectBoard(PlatformInfo*) {}
+uint8_t ReadBoardStrap() { return 0; }
+StatusCode ConfigureConsole(PlatformInfo*) { return STATUS_SUCCESS; }
+
+StatusCode LoadDefaultVariableStore(const ReadOnlyVariable2Ppi*) { return STATUS_SUCCESS; }
+StatusCode DetermineBootMode() { return STATUS_SUCCESS; }
+StatusCode InstallSiliconPolicies() { return STATUS_SUCCESS; }
+
+constexpr GpioBoardTable BoardGpioTableStrap0 = {};
+constexpr GpioBoardTable BoardGpioTableStrapN = {};
+StatusCode ConfigureGpioPads(const GpioBoardTable&) { return STATUS_SUCCESS; }
+StatusCode ClearGpioEventStatus() { return STATUS_SUCCESS; }
+StatusCode MapGpioGroupsToGpe() { return STATUS_SUCCESS; }
+StatusCode ConfigureBoardExpander(const PlatformInfo*) { return STATUS_SUCCESS; }
+
+StatusCode MemoryPolicyReadyCallback(PeiServices*, const NotifyDescriptor*, void*) {
+    return STATUS_SUCCESS;
+}
+StatusCode MemoryDiscoveredCallback(PeiServices*, const NotifyDescriptor*, void*) {
+    return STATUS_SUCCESS;
+}

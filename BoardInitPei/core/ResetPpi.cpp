@@ -1,0 +1,26 @@
+#include "core/ResetPpi.h"
+
+#include "core/HwAccess.h"
+#include "pi/Guids.h"
+
+inline constexpr uint16_t RESET_CONTROL_PORT = 0xCF9;
+// System reset, CPU reset and full reset.
+inline constexpr uint8_t RESET_CONTROL_FULL_RESET = 0x0E;
+
+void ResetSystemByCf9(PeiServices*) {
+    IoWrite8(RESET_CONTROL_PORT, RESET_CONTROL_FULL_RESET);
+    for (;;) {
+        DeadLoop();
+    }
+}
+
+void DeadLoop() {
+    volatile uint32_t release = 0;
+    while (release == 0) {
+    }
+}
+
+constexpr ResetPpi ModuleResetPpi = {ResetSystemByCf9};
+
+constexpr PpiDescriptor ResetPpiList = {PPI_DESCRIPTOR_PPI | PPI_DESCRIPTOR_TERMINATE_LIST,
+                                        &RESET_PPI_GUID, &ModuleResetPpi};

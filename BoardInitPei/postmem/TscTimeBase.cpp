@@ -1,0 +1,45 @@
+#include "postmem/TscTimeBase.h"
+
+#include "core/Arithmetic.h"
+#include "core/HobHelpers.h"
+#include "core/HwAccess.h"
+#include "core/MemoryString.h"
+#include "pi/Guids.h"
+
+// Only the low 24 bits of the PM timer count; bit 23 of a modular difference tells its sign.
+inline constexpr uint32_t PM_TIMER_SIGN_BIT = 1u << 23;
+
+uint64_t CalibrateTscFrequency() {
+    const uint32_t target = IoRead32(ACPI_PM_TIMER_PORT) + TSC_CALIBRATION_TICKS;
+    const uint64_t start = ReadTsc();
+    while (((target - IoRead32(ACPI_PM_TIMER_PORT)) & PM_TIMER_SIGN_BIT) == 0) {
+        CpuPause();
+    }
+    const uint64_t end = ReadTsc();
+    return Mul64x32(end - start, 1000);
+}
+
+uint64_t GetTscFrequency() {
+    const HobHeader* hob = GetFirstGuidHob(&TSC_FREQUENCY_HOB_GUID);
+    uint64_t frequency;
+    if (hob != nullptr) {
+        MemCopy(&frequency, reinterpret_cast<const HobGuidType*>(hob) + 1, sizeof(frequency));
+        return frequency;
+    }
+    frequency = CalibrateTscFrequency();
+    BuildGuidDataHob(&TSC_FREQUENCY_HOB_GUID, &frequency, sizeof(frequency));
+    return frequency;
+}
+
+void WaitTscTicks(uint64_t ticks) {
+    const uint64_t deadline = ReadTsc() + ticks;
+    while (ReadTsc() <= deadline) {
+        CpuPause();
+    }
+}
+
+uint32_t StallMicroseconds(uint32_t microseconds) {
+    const uint64_t frequency = GetTscFrequency();
+    WaitTscTicks(Div64x32(Mul64x64(frequency, microseconds), 1000000));
+    return microseconds;
+}

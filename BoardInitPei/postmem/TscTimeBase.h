@@ -1,0 +1,15 @@
+// The module's time base: the TSC, calibrated once per boot against the ACPI PM timer. The rate
+// is kept in a GUID HOB so that every delay of the boot, here and in later modules, uses it.
+#pragma once
+
+#include "pi/PiTypes.h"
+
+inline constexpr uint16_t ACPI_PM_TIMER_PORT = 0x1808; // ACPI I/O base 0x1800 + 8
+inline constexpr uint32_t ACPI_PM_TIMER_HZ = 3579545;
+// One millisecond of PM timer ticks, rounded down.
+inline constexpr uint32_t TSC_CALIBRATION_TICKS = 0xDFB;
+
+uint64_t GetTscFrequency();
+uint64_t CalibrateTscFrequency();
+void WaitTscTicks(uint64_t ticks);
+uint32_t StallMicroseconds(uint32_t microseconds);

@@ -1,0 +1,57 @@
+// What one boot of the module did, as the board observed it: the tool's report and the
+// scenario tests are built from this and from the trace.
+#pragma once
+
+#include "bus/Trace.h"
+#include "pi/PiTypes.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vboard {
+
+struct PpiRecord {
+    Guid guid{};
+    bool installedByModule = false;
+    uint32_t descriptor = 0; // guest address of the descriptor
+    uint32_t interface = 0;  // guest address of the interface
+};
+
+struct HobRecord {
+    uint32_t address = 0; // guest address of the HOB header
+    uint16_t type = 0;
+    uint16_t length = 0;
+    std::optional<Guid> guid;  // GUID-extension HOBs
+    std::vector<uint8_t> data; // after the 24-byte GUID HOB header, or the 8-byte generic one
+};
+
+struct PcdRecord {
+    uint32_t token = 0;
+    uint64_t value = 0;
+};
+
+struct ResetRecord {
+    uint16_t port = 0;
+    uint32_t value = 0;
+};
+
+struct BootRecord {
+    std::string scenario;
+    std::string backend;
+    std::optional<StatusCode> entryStatus;
+    std::optional<StatusCode> mainSequenceStatus;
+    BootMode bootMode = 0; // the foundation's boot mode when the boot ended
+    std::vector<uint16_t> postCodes;
+    std::vector<PpiRecord> ppis; // install order
+    std::vector<HobRecord> hobs; // list order
+    std::vector<PcdRecord> pcd;  // call order
+    std::optional<ResetRecord> reset;
+    std::vector<std::string> defects;
+    uint32_t poolBase = 0; // guest address of the PEI pool, for normalising pool addresses
+    uint64_t accesses = 0;
+    uint64_t virtualTimeNs = 0;
+};
+
+} // namespace vboard

@@ -1,0 +1,123 @@
+// The board's bus: I/O space, memory space, the processor's MSRs, CPUID, TSC and the few other
+// instructions the module executes. Every access from the module comes through here, advances the
+// virtual clock by its cost and appends one trace record; a port or address that no model claims
+// reads as all ones and is marked unclaimed.
+//
+// Memory decode: the PCI Express configuration window at 0xE0000000 (bus 0: device, function and
+// register from address bits 19:15, 14:12 and 11:0), the PCH sideband window at 0xFD000000 (port
+// id from bits 23:16, offset from bits 15:0), and device register blocks at their bases.
+#pragma once
+
+#include "bus/Clock.h"
+#include "bus/Device.h"
+#include "bus/Trace.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace vboard {
+
+inline constexpr uint32_t PCI_EXPRESS_WINDOW_BASE = 0xE0000000;
+inline constexpr uint32_t PCI_EXPRESS_WINDOW_SIZE = 0x10000000;
+inline constexpr uint32_t SIDEBAND_WINDOW_BASE = 0xFD000000;
+inline constexpr uint32_t SIDEBAND_WINDOW_SIZE = 0x01000000;
+
+// What GETSEC[CAPABILITIES] returns: chipset present (bit 0) and the leaves ENTERACCS, EXITAC,
+// SENTER, SEXIT, PARAMETERS, SMCTRL and WAKEUP (bits 2..8), as on a TXT-capable desktop part.
+inline constexpr uint32_t GETSEC_CAPABILITIES = 0x000001FD;
+inline constexpr uint32_t CR4_SMXE = 1u << 14;
+
+// A memory range the bus decodes; the image backend maps each one as MMIO.
+struct MemoryRange {
+    uint32_t base;
+    uint32_t size;
+};
+
+class Bus {
+public:
+    Bus(Clock& clock, Trace& trace) : clock_(clock), trace_(trace) {}
+
+    // Attaching models. Overlapping claims are a board bug and throw std::logic_error.
+    void MapIo(uint16_t firstPort, uint16_t portCount, IoDevice& device);
+    void MapMmio(uint32_t base, uint32_t size, MmioDevice& device);
+    // Decodes that follow a base the module programs: false (and nothing mapped) when the range
+    // collides with another claim, which real hardware leaves undefined.
+    bool TryMapIo(uint16_t firstPort, uint16_t portCount, IoDevice& device);
+    bool TryMapMmio(uint32_t base, uint32_t size, MmioDevice& device);
+    // Drops every claim of `device`.
+    void UnmapIo(IoDevice& device);
+    void UnmapMmio(MmioDevice& device);
+    // A PCI function's 4 KiB configuration space at bus 0, `device`, `function`.
+    void MapPciFunction(uint8_t device, uint8_t function, MmioDevice& configSpace);
+    // A sideband target's 64 KiB register space at `portId`.
+    void MapSideband(uint8_t portId, MmioDevice& registers);
+
+    // Accesses from the module.
+    uint32_t IoRead(uint16_t port, unsigned width);
+    void IoWrite(uint16_t port, unsigned width, uint32_t value);
+    uint64_t MemRead(uint32_t address, unsigned width);
+    void MemWrite(uint32_t address, unsigned width, uint64_t value);
+    std::array<uint32_t, 4> Cpuid(uint32_t leaf);
+    uint64_t ReadMsr(uint32_t index);
+    void WriteMsr(uint32_t index, uint64_t value);
+    uint64_t ReadTsc();
+
+    // Processor state the module reaches through instructions that are not traced accesses.
+    bool RdRand(uint32_t* value);
+    // Only GETSEC[CAPABILITIES] is modelled (GETSEC_CAPABILITIES). Without SMX in CPUID leaf 1 or
+    // with CR4.SMXE clear the processor raises #UD, which ends the boot as a BootAbort.
+    uint32_t GetSec(uint32_t eax, uint32_t ebx);
+    uint32_t Cr4() const { return cr4_; }
+    void SetCr4(uint32_t value) { cr4_ = value; }
+
+    // Processor model, set by the board from the scenario.
+    void SetCpuidLeaf(uint32_t leaf, std::array<uint32_t, 4> registers) { cpuid_[leaf] = registers; }
+    void SetMsr(uint32_t index, uint64_t value) { msrs_[index] = value; }
+    void SetTscHz(uint64_t hz) { tscHz_ = hz; }
+    // RDRAND fails this many times before it delivers values.
+    void SetRdRandFailures(uint32_t failures) { rdrandFailures_ = failures; }
+    // Virtual time after which any access throws BootAbort: a module loop that never ends
+    // cannot hang the host.
+    void SetWatchdogNs(uint64_t limitNs) { watchdogNs_ = limitNs; }
+
+    // Every memory range the bus decodes at the time of the call; BAR-placed blocks come and go.
+    std::vector<MemoryRange> DecodedMemoryRanges() const;
+
+    Clock& clock() { return clock_; }
+    Trace& trace() { return trace_; }
+
+private:
+    struct IoClaim {
+        uint16_t first;
+        uint16_t count;
+        IoDevice* device;
+    };
+    struct MmioClaim {
+        uint32_t base;
+        uint32_t size;
+        MmioDevice* device;
+    };
+
+    IoDevice* FindIo(uint16_t port, uint16_t& first) const;
+    MmioDevice* FindMem(uint32_t address, uint32_t& offset) const;
+    void Record(AccessKind kind, AccessDir dir, unsigned width, uint32_t address, uint64_t value,
+                bool unclaimed, uint64_t cost, std::array<uint32_t, 4> cpuid = {});
+
+    Clock& clock_;
+    Trace& trace_;
+    std::vector<IoClaim> io_;
+    std::vector<MmioClaim> mmio_;
+    std::map<uint32_t, MmioDevice*> pciFunctions_; // key: device << 3 | function
+    std::map<uint8_t, MmioDevice*> sideband_;
+    std::map<uint32_t, std::array<uint32_t, 4>> cpuid_;
+    std::map<uint32_t, uint64_t> msrs_;
+    uint64_t tscHz_ = 2'000'000'000;
+    uint32_t cr4_ = 0;
+    uint32_t rdrandFailures_ = 0;
+    uint32_t rdrandState_ = 0x2545F491;
+    uint64_t watchdogNs_ = 3600'000'000'000;
+};
+
+} // namespace vboard

@@ -1,0 +1,24 @@
+// The interfaces by which register models attach to the bus. A model sees offsets within what it
+// claims and never the trace or the clock; the bus accounts for every access.
+#pragma once
+
+#include <cstdint>
+
+namespace vboard {
+
+class IoDevice {
+public:
+    virtual ~IoDevice() = default;
+    virtual uint32_t IoRead(uint16_t port, unsigned width) = 0;
+    virtual void IoWrite(uint16_t port, unsigned width, uint32_t value) = 0;
+};
+
+// A memory-mapped register block; `offset` is relative to the base it was mapped at.
+class MmioDevice {
+public:
+    virtual ~MmioDevice() = default;
+    virtual uint64_t MmioRead(uint32_t offset, unsigned width) = 0;
+    virtual void MmioWrite(uint32_t offset, unsigned width, uint64_t value) = 0;
+};
+
+} // namespace vboard

@@ -1,0 +1,52 @@
+// A scenario: everything about the virtual board and the rest of the firmware that a boot
+// depends on. The tool reads it from TOML; DefaultScenario() is the board booted without a file.
+#pragma once
+
+#include "pi/PiTypes.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vboard {
+
+struct ScenarioVariable {
+    std::u16string name;
+    Guid guid{};
+    uint32_t attributes = 0x7; // non-volatile, boot-service and runtime access
+    std::vector<uint8_t> data;
+};
+
+struct ScenarioHob {
+    Guid guid{};
+    std::vector<uint8_t> data;
+};
+
+// Failure knobs of the PEI foundation, for exercising the module's error paths.
+struct FoundationFaults {
+    std::optional<uint32_t> failAllocation; // the Nth AllocatePool call (1-based) fails
+    std::optional<uint32_t> poolLimit;      // bytes of pool the foundation hands out in all
+    std::optional<uint32_t> failCreateHob;  // the Nth CreateHob call (1-based) fails
+};
+
+struct Scenario {
+    std::string name = "default";
+    BootMode bootMode = BOOT_WITH_FULL_CONFIGURATION; // what the foundation reports at entry
+    uint64_t tscHz = 2'400'000'000;
+    std::vector<ScenarioVariable> variables;
+    std::vector<ScenarioHob> hobs;
+    bool pcdPpi = true;
+    FoundationFaults faults;
+
+    // PCH identity (LPC device id and revision).
+    uint16_t lpcDeviceId = 0xA143;
+    uint8_t lpcRevisionId = 0x31;
+    // The board's FRU EEPROM product name (read by board identification).
+    std::string fruProduct = "mini Pellun ULT";
+};
+
+// The board that boots when no scenario file is given: a "mini Pellun ULT" on a series-1 PCH.
+Scenario DefaultScenario();
+
+} // namespace vboard
