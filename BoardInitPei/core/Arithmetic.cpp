@@ -2,9 +2,13 @@
 // steps, so nothing here needs the compiler's 64-bit division helpers (which are built on it).
 #include "core/Arithmetic.h"
 
-uint64_t Mul64x64(uint64_t a, uint64_t b) { return a * b; }
+uint64_t Mul64x64(uint64_t a, uint64_t b) {
+    return a * b;
+}
 
-uint64_t Mul64x32(uint64_t a, uint32_t b) { return a * b; }
+uint64_t Mul64x32(uint64_t a, uint32_t b) {
+    return a * b;
+}
 
 uint64_t Div64x32Rem(uint64_t dividend, uint32_t divisor, uint32_t* remainder) {
     const uint32_t dividendHigh = static_cast<uint32_t>(dividend >> 32);
@@ -67,15 +71,21 @@ uint64_t Div64x64Rem(uint64_t dividend, uint64_t divisor, uint64_t* remainder) {
     return quotient;
 }
 
-uint64_t ShiftLeft64(uint64_t value, uint32_t count) { return value << (count & 63); }
+uint64_t ShiftLeft64(uint64_t value, uint32_t count) {
+    return value << (count & 63);
+}
 
-uint64_t ShiftRight64(uint64_t value, uint32_t count) { return value >> (count & 63); }
+uint64_t ShiftRight64(uint64_t value, uint32_t count) {
+    return value >> (count & 63);
+}
 
 int32_t HighBitIndex32(uint32_t value) {
     return value == 0 ? -1 : 31 - __builtin_clz(value);
 }
 
-int32_t LowBitIndex32(uint32_t value) { return value == 0 ? -1 : __builtin_ctz(value); }
+int32_t LowBitIndex32(uint32_t value) {
+    return value == 0 ? -1 : __builtin_ctz(value);
+}
 
 uint32_t HighestPowerOfTwo32(uint32_t value) {
     return value == 0 ? 0 : 1u << HighBitIndex32(value);

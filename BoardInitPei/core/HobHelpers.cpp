@@ -66,8 +66,8 @@ HobResourceDescriptor* BuildResourceDescriptorHob(uint64_t start, uint64_t lengt
     }
     MemZero(&hob->Owner, sizeof(hob->Owner));
     hob->ResourceType = RESOURCE_MEMORY_MAPPED_IO;
-    hob->ResourceAttribute =
-        RESOURCE_ATTRIBUTE_PRESENT | RESOURCE_ATTRIBUTE_INITIALIZED | RESOURCE_ATTRIBUTE_UNCACHEABLE;
+    hob->ResourceAttribute = RESOURCE_ATTRIBUTE_PRESENT | RESOURCE_ATTRIBUTE_INITIALIZED |
+                             RESOURCE_ATTRIBUTE_UNCACHEABLE;
     hob->PhysicalStart = start;
     hob->ResourceLength = length;
     return hob;

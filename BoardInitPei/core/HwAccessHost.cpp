@@ -2,9 +2,15 @@
 #include "core/HostBus.h"
 #include "core/HwAccess.h"
 
-uint8_t IoRead8(uint16_t port) { return static_cast<uint8_t>(HostBusIoRead(port, 8)); }
-uint16_t IoRead16(uint16_t port) { return static_cast<uint16_t>(HostBusIoRead(port, 16)); }
-uint32_t IoRead32(uint16_t port) { return HostBusIoRead(port, 32); }
+uint8_t IoRead8(uint16_t port) {
+    return static_cast<uint8_t>(HostBusIoRead(port, 8));
+}
+uint16_t IoRead16(uint16_t port) {
+    return static_cast<uint16_t>(HostBusIoRead(port, 16));
+}
+uint32_t IoRead32(uint16_t port) {
+    return HostBusIoRead(port, 32);
+}
 
 uint8_t IoWrite8(uint16_t port, uint8_t value) {
     HostBusIoWrite(port, 8, value);
@@ -19,10 +25,18 @@ uint32_t IoWrite32(uint16_t port, uint32_t value) {
     return value;
 }
 
-uint8_t MmioRead8(uint32_t address) { return static_cast<uint8_t>(HostBusMemRead(address, 8)); }
-uint16_t MmioRead16(uint32_t address) { return static_cast<uint16_t>(HostBusMemRead(address, 16)); }
-uint32_t MmioRead32(uint32_t address) { return static_cast<uint32_t>(HostBusMemRead(address, 32)); }
-uint64_t MmioRead64(uint32_t address) { return HostBusMemRead(address, 64); }
+uint8_t MmioRead8(uint32_t address) {
+    return static_cast<uint8_t>(HostBusMemRead(address, 8));
+}
+uint16_t MmioRead16(uint32_t address) {
+    return static_cast<uint16_t>(HostBusMemRead(address, 16));
+}
+uint32_t MmioRead32(uint32_t address) {
+    return static_cast<uint32_t>(HostBusMemRead(address, 32));
+}
+uint64_t MmioRead64(uint32_t address) {
+    return HostBusMemRead(address, 64);
+}
 
 uint8_t MmioWrite8(uint32_t address, uint8_t value) {
     HostBusMemWrite(address, 8, value);
@@ -66,19 +80,31 @@ void ReadIdtr(IdtrImage* idtr) {
     idtr->Base = base;
 }
 
-uint64_t ReadTsc() { return HostBusReadTsc(); }
+uint64_t ReadTsc() {
+    return HostBusReadTsc();
+}
 
 // The virtual board has nothing to yield to; a pause costs no virtual time on either backend.
 void CpuPause() {}
 
-uint64_t ReadMsr64(uint32_t index) { return HostBusReadMsr(index); }
+uint64_t ReadMsr64(uint32_t index) {
+    return HostBusReadMsr(index);
+}
 
 uint64_t WriteMsr64(uint32_t index, uint64_t value) {
     HostBusWriteMsr(index, value);
     return value;
 }
 
-bool TryRdRand32(uint32_t* value) { return HostBusRdRand(value); }
-uint32_t ReadCr4() { return HostBusReadCr4(); }
-void WriteCr4(uint32_t value) { HostBusWriteCr4(value); }
-uint32_t GetSecCapabilitiesLeaf() { return HostBusGetSec(0, 0); }
+bool TryRdRand32(uint32_t* value) {
+    return HostBusRdRand(value);
+}
+uint32_t ReadCr4() {
+    return HostBusReadCr4();
+}
+void WriteCr4(uint32_t value) {
+    HostBusWriteCr4(value);
+}
+uint32_t GetSecCapabilitiesLeaf() {
+    return HostBusGetSec(0, 0);
+}

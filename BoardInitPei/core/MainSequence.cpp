@@ -47,7 +47,8 @@ struct HostBridgeWrite {
     uint32_t Register;
     uint8_t Value;
 };
-inline constexpr HostBridgeWrite S3_LEGACY_REGION_WRITES[] = {{0x80, 0x30}, {0x85, 0x33}, {0x86, 0x33}};
+inline constexpr HostBridgeWrite S3_LEGACY_REGION_WRITES[] = {
+    {0x80, 0x30}, {0x85, 0x33}, {0x86, 0x33}};
 
 static void RunBoardGpioSteps() {
     PlatformInfo* platform;
@@ -59,7 +60,8 @@ static void RunBoardGpioSteps() {
     ConfigureGpioPads((strap & BOARD_STRAP_GPIO_TABLE_MASK) == 0 ? BoardGpioTableStrap0
                                                                  : BoardGpioTableStrapN);
     ClearGpioEventStatus();
-    if (static_cast<uint16_t>(platform->BoardId - GPE_MAPPED_BOARD_FIRST) < GPE_MAPPED_BOARD_COUNT) {
+    if (static_cast<uint16_t>(platform->BoardId - GPE_MAPPED_BOARD_FIRST) <
+        GPE_MAPPED_BOARD_COUNT) {
         MapGpioGroupsToGpe();
     }
     ConfigureBoardExpander(platform);

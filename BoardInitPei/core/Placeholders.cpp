@@ -14,22 +14,42 @@
 
 void PchEntryInit() {}
 void PchMainInit() {}
-StatusCode SetLpcIoEnable(uint16_t) { return STATUS_SUCCESS; }
+StatusCode SetLpcIoEnable(uint16_t) {
+    return STATUS_SUCCESS;
+}
 
 void DetectBoard(PlatformInfo*) {}
-uint8_t ReadBoardStrap() { return 0; }
-StatusCode ConfigureConsole(PlatformInfo*) { return STATUS_SUCCESS; }
+uint8_t ReadBoardStrap() {
+    return 0;
+}
+StatusCode ConfigureConsole(PlatformInfo*) {
+    return STATUS_SUCCESS;
+}
 
-StatusCode LoadDefaultVariableStore(const ReadOnlyVariable2Ppi*) { return STATUS_SUCCESS; }
-StatusCode DetermineBootMode() { return STATUS_SUCCESS; }
-StatusCode InstallSiliconPolicies() { return STATUS_SUCCESS; }
+StatusCode LoadDefaultVariableStore(const ReadOnlyVariable2Ppi*) {
+    return STATUS_SUCCESS;
+}
+StatusCode DetermineBootMode() {
+    return STATUS_SUCCESS;
+}
+StatusCode InstallSiliconPolicies() {
+    return STATUS_SUCCESS;
+}
 
 constexpr GpioBoardTable BoardGpioTableStrap0 = {};
 constexpr GpioBoardTable BoardGpioTableStrapN = {};
-StatusCode ConfigureGpioPads(const GpioBoardTable&) { return STATUS_SUCCESS; }
-StatusCode ClearGpioEventStatus() { return STATUS_SUCCESS; }
-StatusCode MapGpioGroupsToGpe() { return STATUS_SUCCESS; }
-StatusCode ConfigureBoardExpander(const PlatformInfo*) { return STATUS_SUCCESS; }
+StatusCode ConfigureGpioPads(const GpioBoardTable&) {
+    return STATUS_SUCCESS;
+}
+StatusCode ClearGpioEventStatus() {
+    return STATUS_SUCCESS;
+}
+StatusCode MapGpioGroupsToGpe() {
+    return STATUS_SUCCESS;
+}
+StatusCode ConfigureBoardExpander(const PlatformInfo*) {
+    return STATUS_SUCCESS;
+}
 
 StatusCode MemoryPolicyReadyCallback(PeiServices*, const NotifyDescriptor*, void*) {
     return STATUS_SUCCESS;

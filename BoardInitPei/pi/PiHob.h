@@ -1,5 +1,5 @@
-// Hand-off block (HOB) layouts of the PI specification, as far as the module and the board use them.
-// Every field is naturally aligned, so no packing is needed; the asserts pin the layout.
+// Hand-off block (HOB) layouts of the PI specification, as far as the module and the board use
+// them. Every field is naturally aligned, so no packing is needed; the asserts pin the layout.
 #pragma once
 
 #include "pi/PiTypes.h"

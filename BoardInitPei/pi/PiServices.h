@@ -75,4 +75,5 @@ static_assert(offsetof(PeiServicesTable, ResetSystem2) == 128);
 // the struct beyond this.
 inline constexpr uint32_t PEI_SERVICES_TABLE_BYTES = offsetof(PeiServicesTable, ResetSystem2) + 4;
 // Number of 4-byte service slots after the header.
-inline constexpr uint32_t PEI_SERVICES_SLOT_COUNT = (PEI_SERVICES_TABLE_BYTES - sizeof(TableHeader)) / 4;
+inline constexpr uint32_t PEI_SERVICES_SLOT_COUNT =
+    (PEI_SERVICES_TABLE_BYTES - sizeof(TableHeader)) / 4;

@@ -17,7 +17,9 @@ inline constexpr StatusCode STATUS_OUT_OF_RESOURCES = 0x80000009;
 inline constexpr StatusCode STATUS_NOT_FOUND = 0x8000000E;
 inline constexpr StatusCode STATUS_TIMEOUT = 0x80000012;
 
-constexpr bool StatusIsError(StatusCode status) { return (status & 0x80000000u) != 0; }
+constexpr bool StatusIsError(StatusCode status) {
+    return (status & 0x80000000u) != 0;
+}
 
 struct Guid {
     uint32_t Data1;
@@ -26,7 +28,8 @@ struct Guid {
     uint8_t Data4[8];
 };
 static_assert(sizeof(Guid) == 16);
-static_assert(offsetof(Guid, Data2) == 4 && offsetof(Guid, Data3) == 6 && offsetof(Guid, Data4) == 8);
+static_assert(offsetof(Guid, Data2) == 4 && offsetof(Guid, Data3) == 6 &&
+              offsetof(Guid, Data4) == 8);
 
 using BootMode = uint32_t;
 
