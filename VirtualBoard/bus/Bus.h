@@ -73,7 +73,9 @@ public:
     void SetCr4(uint32_t value) { cr4_ = value; }
 
     // Processor model, set by the board from the scenario.
-    void SetCpuidLeaf(uint32_t leaf, std::array<uint32_t, 4> registers) { cpuid_[leaf] = registers; }
+    void SetCpuidLeaf(uint32_t leaf, std::array<uint32_t, 4> registers) {
+        cpuid_[leaf] = registers;
+    }
     void SetMsr(uint32_t index, uint64_t value) { msrs_[index] = value; }
     void SetTscHz(uint64_t hz) { tscHz_ = hz; }
     // RDRAND fails this many times before it delivers values.

@@ -1,0 +1,282 @@
+#include "bus/Bus.h"
+
+#include "bus/BootAbort.h"
+#include "bus/TimeScale.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+namespace vboard {
+
+namespace {
+
+constexpr uint32_t SMX_CPUID_BIT = 1u << 6;
+
+uint64_t AllOnes(unsigned width) {
+    return width == 64 ? ~0ull : (1ull << width) - 1;
+}
+
+void CheckIoWidth(unsigned width) {
+    if (width != 8 && width != 16 && width != 32) {
+        throw std::invalid_argument("I/O access of width " + std::to_string(width));
+    }
+}
+
+void CheckMemWidth(unsigned width) {
+    if (width != 8 && width != 16 && width != 32 && width != 64) {
+        throw std::invalid_argument("memory access of width " + std::to_string(width));
+    }
+}
+
+bool Overlaps(uint64_t base, uint64_t size, uint64_t otherBase, uint64_t otherSize) {
+    return base < otherBase + otherSize && otherBase < base + size;
+}
+
+bool InWindow(uint32_t address, uint32_t base, uint32_t size) {
+    return address >= base && address - base < size;
+}
+
+} // namespace
+
+bool Bus::TryMapIo(uint16_t firstPort, uint16_t portCount, IoDevice& device) {
+    if (portCount == 0 || uint32_t{firstPort} + portCount > 0x10000) {
+        throw std::logic_error("I/O claim outside the port space");
+    }
+    for (const IoClaim& claim : io_) {
+        if (Overlaps(firstPort, portCount, claim.first, claim.count)) {
+            return false;
+        }
+    }
+    io_.push_back({firstPort, portCount, &device});
+    return true;
+}
+
+void Bus::MapIo(uint16_t firstPort, uint16_t portCount, IoDevice& device) {
+    if (!TryMapIo(firstPort, portCount, device)) {
+        throw std::logic_error("I/O claim at port " + std::to_string(firstPort) +
+                               " overlaps another model");
+    }
+}
+
+bool Bus::TryMapMmio(uint32_t base, uint32_t size, MmioDevice& device) {
+    if (size == 0 || uint64_t{base} + size > 0x1'0000'0000ull) {
+        throw std::logic_error("memory claim outside the 4 GiB space");
+    }
+    for (const MemoryRange& range : DecodedMemoryRanges()) {
+        if (Overlaps(base, size, range.base, range.size)) {
+            return false;
+        }
+    }
+    mmio_.push_back({base, size, &device});
+    return true;
+}
+
+void Bus::MapMmio(uint32_t base, uint32_t size, MmioDevice& device) {
+    if (!TryMapMmio(base, size, device)) {
+        throw std::logic_error("memory claim at " + std::to_string(base) +
+                               " overlaps another model or window");
+    }
+}
+
+void Bus::UnmapIo(IoDevice& device) {
+    std::erase_if(io_, [&](const IoClaim& claim) { return claim.device == &device; });
+}
+
+void Bus::UnmapMmio(MmioDevice& device) {
+    std::erase_if(mmio_, [&](const MmioClaim& claim) { return claim.device == &device; });
+}
+
+void Bus::MapPciFunction(uint8_t device, uint8_t function, MmioDevice& configSpace) {
+    if (device >= 32 || function >= 8) {
+        throw std::logic_error("PCI function outside bus 0's 32 devices of 8 functions");
+    }
+    if (!pciFunctions_.emplace(uint32_t{device} << 3 | function, &configSpace).second) {
+        throw std::logic_error("PCI function " + std::to_string(device) + "." +
+                               std::to_string(function) + " mapped twice");
+    }
+}
+
+void Bus::MapSideband(uint8_t portId, MmioDevice& registers) {
+    if (!sideband_.emplace(portId, &registers).second) {
+        throw std::logic_error("sideband port id " + std::to_string(portId) + " mapped twice");
+    }
+}
+
+std::vector<MemoryRange> Bus::DecodedMemoryRanges() const {
+    std::vector<MemoryRange> ranges{{PCI_EXPRESS_WINDOW_BASE, PCI_EXPRESS_WINDOW_SIZE},
+                                    {SIDEBAND_WINDOW_BASE, SIDEBAND_WINDOW_SIZE}};
+    for (const MmioClaim& claim : mmio_) {
+        ranges.push_back({claim.base, claim.size});
+    }
+    std::ranges::sort(ranges, {}, &MemoryRange::base);
+    return ranges;
+}
+
+IoDevice* Bus::FindIo(uint16_t port, uint16_t& first) const {
+    for (const IoClaim& claim : io_) {
+        if (port >= claim.first && port - claim.first < claim.count) {
+            first = claim.first;
+            return claim.device;
+        }
+    }
+    return nullptr;
+}
+
+MmioDevice* Bus::FindMem(uint32_t address, uint32_t& offset) const {
+    if (InWindow(address, PCI_EXPRESS_WINDOW_BASE, PCI_EXPRESS_WINDOW_SIZE)) {
+        // Bits 27:20 are the bus; only bus 0 exists on this board.
+        if (((address - PCI_EXPRESS_WINDOW_BASE) >> 20) != 0) {
+            return nullptr;
+        }
+        auto it = pciFunctions_.find((address >> 12) & 0xFF);
+        offset = address & 0xFFF;
+        return it == pciFunctions_.end() ? nullptr : it->second;
+    }
+    if (InWindow(address, SIDEBAND_WINDOW_BASE, SIDEBAND_WINDOW_SIZE)) {
+        auto it = sideband_.find(static_cast<uint8_t>(address >> 16));
+        offset = address & 0xFFFF;
+        return it == sideband_.end() ? nullptr : it->second;
+    }
+    for (const MmioClaim& claim : mmio_) {
+        if (InWindow(address, claim.base, claim.size)) {
+            offset = address - claim.base;
+            return claim.device;
+        }
+    }
+    return nullptr;
+}
+
+void Bus::Record(AccessKind kind, AccessDir dir, unsigned width, uint32_t address, uint64_t value,
+                 bool unclaimed, uint64_t cost, std::array<uint32_t, 4> cpuid) {
+    TraceRecord record;
+    record.timeNs = clock_.Now();
+    record.kind = kind;
+    record.dir = dir;
+    record.width = static_cast<uint8_t>(width);
+    record.unclaimed = unclaimed;
+    record.address = address;
+    record.value = value;
+    record.cpuid = cpuid;
+    clock_.Advance(cost);
+    trace_.Append(record);
+    if (clock_.Now() > watchdogNs_) {
+        throw BootAbort("watchdog: virtual time passed " + std::to_string(watchdogNs_) +
+                        " ns without the boot ending (last access at " + std::to_string(address) +
+                        ")");
+    }
+}
+
+uint32_t Bus::IoRead(uint16_t port, unsigned width) {
+    CheckIoWidth(width);
+    uint16_t first = 0;
+    IoDevice* device = FindIo(port, first);
+    const uint32_t value = static_cast<uint32_t>(
+        (device != nullptr ? device->IoRead(port - first, width) : ~0u) & AllOnes(width));
+    Record(AccessKind::Io, AccessDir::Read, width, port, value, device == nullptr,
+           clock_.Costs().io);
+    return value;
+}
+
+void Bus::IoWrite(uint16_t port, unsigned width, uint32_t value) {
+    CheckIoWidth(width);
+    value = static_cast<uint32_t>(value & AllOnes(width));
+    uint16_t first = 0;
+    IoDevice* device = FindIo(port, first);
+    try {
+        if (device != nullptr) {
+            device->IoWrite(port - first, width, value);
+        }
+    } catch (...) {
+        // A write that ends the boot (a reset) still happened and belongs in the trace.
+        Record(AccessKind::Io, AccessDir::Write, width, port, value, false, clock_.Costs().io);
+        throw;
+    }
+    Record(AccessKind::Io, AccessDir::Write, width, port, value, device == nullptr,
+           clock_.Costs().io);
+}
+
+uint64_t Bus::MemRead(uint32_t address, unsigned width) {
+    CheckMemWidth(width);
+    uint32_t offset = 0;
+    MmioDevice* device = FindMem(address, offset);
+    const uint64_t value =
+        (device != nullptr ? device->MmioRead(offset, width) : ~0ull) & AllOnes(width);
+    Record(AccessKind::Mem, AccessDir::Read, width, address, value, device == nullptr,
+           clock_.Costs().mem);
+    return value;
+}
+
+void Bus::MemWrite(uint32_t address, unsigned width, uint64_t value) {
+    CheckMemWidth(width);
+    value &= AllOnes(width);
+    uint32_t offset = 0;
+    MmioDevice* device = FindMem(address, offset);
+    try {
+        if (device != nullptr) {
+            device->MmioWrite(offset, width, value);
+        }
+    } catch (...) {
+        Record(AccessKind::Mem, AccessDir::Write, width, address, value, false, clock_.Costs().mem);
+        throw;
+    }
+    Record(AccessKind::Mem, AccessDir::Write, width, address, value, device == nullptr,
+           clock_.Costs().mem);
+}
+
+std::array<uint32_t, 4> Bus::Cpuid(uint32_t leaf) {
+    auto it = cpuid_.find(leaf);
+    const std::array<uint32_t, 4> registers =
+        it == cpuid_.end() ? std::array<uint32_t, 4>{} : it->second;
+    Record(AccessKind::Cpuid, AccessDir::Read, 32, leaf, registers[0], false, clock_.Costs().cpuid,
+           registers);
+    return registers;
+}
+
+uint64_t Bus::ReadMsr(uint32_t index) {
+    auto it = msrs_.find(index);
+    const uint64_t value = it == msrs_.end() ? 0 : it->second;
+    Record(AccessKind::Msr, AccessDir::Read, 64, index, value, false, clock_.Costs().msr);
+    return value;
+}
+
+void Bus::WriteMsr(uint32_t index, uint64_t value) {
+    msrs_[index] = value;
+    Record(AccessKind::Msr, AccessDir::Write, 64, index, value, false, clock_.Costs().msr);
+}
+
+uint64_t Bus::ReadTsc() {
+    const uint64_t value = TicksAt(clock_.Now(), tscHz_);
+    Record(AccessKind::Tsc, AccessDir::Read, 64, 0, value, false, clock_.Costs().tsc);
+    return value;
+}
+
+bool Bus::RdRand(uint32_t* value) {
+    if (rdrandFailures_ > 0) {
+        --rdrandFailures_;
+        *value = 0; // RDRAND clears its destination when it has no entropy
+        return false;
+    }
+    rdrandState_ ^= rdrandState_ << 13;
+    rdrandState_ ^= rdrandState_ >> 17;
+    rdrandState_ ^= rdrandState_ << 5;
+    *value = rdrandState_;
+    return true;
+}
+
+uint32_t Bus::GetSec(uint32_t eax, uint32_t ebx) {
+    auto leaf1 = cpuid_.find(1);
+    if (leaf1 == cpuid_.end() || (leaf1->second[2] & SMX_CPUID_BIT) == 0) {
+        throw BootAbort("GETSEC on a processor without SMX: #UD");
+    }
+    if ((cr4_ & CR4_SMXE) == 0) {
+        throw BootAbort("GETSEC with CR4.SMXE clear: #UD");
+    }
+    if (eax != 0) {
+        throw BootAbort("GETSEC leaf " + std::to_string(eax) + " is not modelled");
+    }
+    // Capability words past index 0 are reserved and read 0.
+    return ebx == 0 ? GETSEC_CAPABILITIES : 0;
+}
+
+} // namespace vboard

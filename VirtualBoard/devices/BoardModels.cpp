@@ -1,0 +1,72 @@
+#include "devices/BoardModels.h"
+
+#include "devices/Processor.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace vboard {
+
+namespace {
+
+// A compact (mobile) PCH pairs with the mobile processor and its host bridge.
+bool IsCompactPch(uint16_t lpcDeviceId) {
+    return (lpcDeviceId & 0xFF00) == 0x9D00;
+}
+
+// The PCH's other functions share the LPC device id's family byte: 0xA1xx or 0x9Dxx.
+uint16_t PchFunctionId(uint16_t lpcDeviceId, uint8_t low) {
+    return static_cast<uint16_t>((lpcDeviceId & 0xFF00) | low);
+}
+
+constexpr uint16_t HOST_BRIDGE_ID_DESKTOP = 0x191F; // 4 cores, GT2
+constexpr uint16_t HOST_BRIDGE_ID_MOBILE = 0x1904;  // 2 cores, GT2
+constexpr uint8_t HOST_BRIDGE_REVISION = 0x07;
+
+} // namespace
+
+BoardModels::BoardModels(const Scenario& scenario, Clock& clock)
+    : mobile_(IsCompactPch(scenario.lpcDeviceId)), tscHz_(scenario.tscHz),
+      hostBridge_(mobile_ ? HOST_BRIDGE_ID_MOBILE : HOST_BRIDGE_ID_DESKTOP, HOST_BRIDGE_REVISION),
+      heci0_(PchFunctionId(scenario.lpcDeviceId, 0x3A), scenario.lpcRevisionId),
+      heci1_(PchFunctionId(scenario.lpcDeviceId, 0x3B), scenario.lpcRevisionId),
+      heci4_(PchFunctionId(scenario.lpcDeviceId, 0x3E), scenario.lpcRevisionId),
+      lpc_(scenario.lpcDeviceId, scenario.lpcRevisionId), acpi_(clock),
+      pmc_(PchFunctionId(scenario.lpcDeviceId, 0x21), scenario.lpcRevisionId, acpi_) {}
+
+void BoardModels::Attach(Bus& bus) {
+    ApplyProcessorModel(bus, mobile_, tscHz_);
+    bus.MapPciFunction(0, 0, hostBridge_);
+    heci0_.Attach(bus, 0);
+    heci1_.Attach(bus, 1);
+    heci4_.Attach(bus, 4);
+    bus.MapPciFunction(LPC_DEVICE, LPC_FUNCTION, lpc_);
+    pmc_.Attach(bus);
+    bus.MapIo(PIT_FIRST_PORT, PIT_PORT_COUNT, pit_);
+    bus.MapIo(RESET_CONTROL_PORT, 1, resetControl_);
+    bus.MapIo(POST_CODE_PORT, POST_CODE_PORT_COUNT, postCodes_);
+}
+
+void BoardModels::SetPowerOnState(const PowerOnState& state) {
+    acpi_.Registers().Set(PM1_STATUS, 16, state.wakeStatus ? PM1_WAKE_STATUS : 0);
+    acpi_.Registers().Set(
+        PM1_CONTROL, 32, (uint32_t{state.sleepType} << PM1_SLEEP_TYPE_SHIFT) & PM1_SLEEP_TYPE_MASK);
+    pmc_.Set(PMC_GEN_PMCON_B, 8,
+             (state.powerFailure ? PMC_POWER_FAILURE : 0) |
+                 (state.rtcPowerLost ? PMC_RTC_POWER_LOST : 0));
+}
+
+HeciFunction& BoardModels::heci(uint8_t function) {
+    switch (function) {
+    case 0:
+        return heci0_;
+    case 1:
+        return heci1_;
+    case 4:
+        return heci4_;
+    default:
+        throw std::out_of_range("no HECI function " + std::to_string(function));
+    }
+}
+
+} // namespace vboard

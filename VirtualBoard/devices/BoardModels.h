@@ -1,0 +1,69 @@
+// Every register model of the board's devices, built from one scenario and attached to the bus
+// in one call. The Board owns one; tests reach the models through the accessors.
+#pragma once
+
+#include "bus/Bus.h"
+#include "bus/Clock.h"
+#include "devices/AcpiIo.h"
+#include "devices/HeciFunction.h"
+#include "devices/HostBridge.h"
+#include "devices/Lpc.h"
+#include "devices/Pit8254.h"
+#include "devices/Pmc.h"
+#include "devices/PostCodePort.h"
+#include "devices/ResetControl.h"
+#include "scenario/Scenario.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vboard {
+
+// What the platform remembers from before this boot.
+struct PowerOnState {
+    bool wakeStatus = false;   // PM1 status bit 15: woke from a sleep state
+    uint8_t sleepType = 0;     // PM1 control bits 12..10: the sleep state it woke from (5 = S3)
+    bool powerFailure = false; // PMC 0xA4 bit 1
+    bool rtcPowerLost = false; // PMC 0xA4 bit 2
+};
+
+class BoardModels {
+public:
+    BoardModels(const Scenario& scenario, Clock& clock);
+    BoardModels(const BoardModels&) = delete;
+    BoardModels& operator=(const BoardModels&) = delete;
+
+    // Claims every model's ports, addresses and PCI functions and sets up the processor (CPUID,
+    // TSC frequency). Call once, before the boot.
+    void Attach(Bus& bus);
+    // Before the boot: the status the module finds at power-on.
+    void SetPowerOnState(const PowerOnState& state);
+
+    // The POST codes in the order the module wrote them.
+    const std::vector<uint16_t>& PostCodes() const { return postCodes_.Codes(); }
+
+    HostBridge& hostBridge() { return hostBridge_; }
+    // ME function 0, 1 or 4; std::out_of_range for any other.
+    HeciFunction& heci(uint8_t function);
+    Lpc& lpc() { return lpc_; }
+    Pmc& pmc() { return pmc_; }
+    AcpiIo& acpi() { return acpi_; }
+    Pit8254& pit() { return pit_; }
+    ResetControl& resetControl() { return resetControl_; }
+
+private:
+    bool mobile_;
+    uint64_t tscHz_;
+    HostBridge hostBridge_;
+    HeciFunction heci0_;
+    HeciFunction heci1_;
+    HeciFunction heci4_;
+    Lpc lpc_;
+    AcpiIo acpi_;
+    Pmc pmc_;
+    Pit8254 pit_;
+    ResetControl resetControl_;
+    PostCodePort postCodes_;
+};
+
+} // namespace vboard

@@ -1,0 +1,29 @@
+#include "devices/Pmc.h"
+
+namespace vboard {
+
+Pmc::Pmc(uint16_t deviceId, uint8_t revisionId, AcpiIo& acpi)
+    : PciConfigSpace(deviceId, revisionId, 0x058000), acpiWindow_(acpi, ACPI_IO_SIZE) {
+    Define(PMC_ACPI_BASE, 32, PMC_ACPI_BASE_POWER_ON, 0xFF00);
+    // Bit 7 enables the ACPI I/O decode, bit 8 the PWRM decode.
+    Define(PMC_ACPI_CONTROL, 16, PMC_ACPI_ENABLE, 0x0180);
+    Define(PMC_PWRM_BASE, 32, 0, 0xFFFF0000);
+    // Power-failure and RTC-power flags; software reads them and writes them back as it likes.
+    Define(PMC_GEN_PMCON_B, 8, 0, 0xFF);
+    OnWrite(PMC_ACPI_BASE, 2, [this] { PlaceAcpiBlock(); });
+    OnWrite(PMC_ACPI_CONTROL, 1, [this] { PlaceAcpiBlock(); });
+    PlaceAcpiBlock();
+}
+
+void Pmc::Attach(Bus& bus) {
+    bus.MapPciFunction(PMC_DEVICE, PMC_FUNCTION, *this);
+    acpiWindow_.Attach(bus);
+}
+
+void Pmc::PlaceAcpiBlock() {
+    const bool enabled = (Get(PMC_ACPI_CONTROL, 8) & PMC_ACPI_ENABLE) != 0;
+    const auto base = static_cast<uint16_t>(Get(PMC_ACPI_BASE, 16) & 0xFF00);
+    acpiWindow_.Place(enabled ? std::optional<uint16_t>(base) : std::nullopt);
+}
+
+} // namespace vboard

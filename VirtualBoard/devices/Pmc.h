@@ -1,0 +1,46 @@
+// The power management controller, bus 0 device 31 function 2: the ACPI I/O base and enable
+// (which place the ACPI I/O block), the PWRM base, and the power-failure flags at 0xA4.
+//
+// The board powers on with the ACPI base already at 0x1800 and decoding: on these boards the
+// boot block that runs before PEI places it, and the module's TSC calibration depends on the PM
+// timer long before the module could program the base itself.
+#pragma once
+
+#include "devices/AcpiIo.h"
+#include "devices/DecodeWindow.h"
+#include "devices/PciConfigSpace.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace vboard {
+
+inline constexpr uint8_t PMC_DEVICE = 31;
+inline constexpr uint8_t PMC_FUNCTION = 2;
+
+inline constexpr uint32_t PMC_ACPI_BASE = 0x40;
+inline constexpr uint32_t PMC_ACPI_CONTROL = 0x44;
+inline constexpr uint32_t PMC_PWRM_BASE = 0x48;
+inline constexpr uint32_t PMC_GEN_PMCON_B = 0xA4;
+
+inline constexpr uint16_t PMC_ACPI_BASE_POWER_ON = 0x1801; // bit 0: an I/O-space base
+inline constexpr uint8_t PMC_ACPI_ENABLE = 0x80;
+inline constexpr uint8_t PMC_POWER_FAILURE = 1u << 1;
+inline constexpr uint8_t PMC_RTC_POWER_LOST = 1u << 2;
+
+class Pmc : public PciConfigSpace {
+public:
+    Pmc(uint16_t deviceId, uint8_t revisionId, AcpiIo& acpi);
+
+    // Claims the configuration space and the ACPI I/O block where it is programmed.
+    void Attach(Bus& bus);
+    // Where the ACPI I/O block decodes now; empty while it is disabled or collides.
+    std::optional<uint16_t> AcpiBase() const { return acpiWindow_.Base(); }
+
+private:
+    void PlaceAcpiBlock();
+
+    IoDecodeWindow acpiWindow_;
+};
+
+} // namespace vboard
