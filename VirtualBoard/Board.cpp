@@ -1,0 +1,56 @@
+#include "Board.h"
+
+#include "BootSession.h"
+#include "bus/BootAbort.h"
+#include "devices/BoardModels.h"
+#include "guest/GuestDefect.h"
+
+namespace vboard {
+
+Board::Board(Scenario scenario)
+    : scenario_(std::move(scenario)), bus_(clock_, trace_),
+      models_(std::make_unique<BoardModels>(scenario_, clock_)) {
+    models_->Attach(bus_);
+}
+
+Board::~Board() = default;
+
+BoardModels& Board::models() {
+    return *models_;
+}
+
+std::unique_ptr<BootSession> Board::PowerOn(Guest& guest) {
+    return std::make_unique<BootSession>(*this, guest);
+}
+
+BootRecord Board::Boot(Guest& guest) {
+    const auto session = PowerOn(guest);
+    std::optional<ResetRecord> reset;
+    std::optional<std::string> ending;
+    try {
+        if (scenario_.pcdPpi) {
+            session->InstallPcdPpi();
+        }
+        session->CallEntryPoint();
+        session->InstallVariablePpi();
+        session->InstallPermanentMemory();
+    } catch (const ResetRequested& request) {
+        reset = ResetRecord{request.port, request.value};
+    } catch (const BootAbort& abort) {
+        ending = std::string("the boot was aborted: ") + abort.what();
+    } catch (const GuestDefect& defect) {
+        ending = std::string("guest defect") +
+                 (defect.function().empty() ? "" : " in " + defect.function()) + ": " +
+                 defect.what();
+    } catch (const GuestFault& fault) {
+        ending = std::string("guest fault: ") + fault.what();
+    }
+    BootRecord record = session->Record();
+    record.reset = reset;
+    if (ending) {
+        record.defects.push_back(*ending);
+    }
+    return record;
+}
+
+} // namespace vboard

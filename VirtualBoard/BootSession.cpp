@@ -1,0 +1,94 @@
+#include "BootSession.h"
+
+#include "Board.h"
+#include "MemoryMap.h"
+#include "devices/BoardModels.h"
+#include "pi/Guids.h"
+
+#include <array>
+#include <cstring>
+
+namespace vboard {
+namespace {
+
+FoundationMemory MapFoundationMemory(Guest& guest) {
+    FoundationMemory memory;
+    memory.tablesBase = guest.MapRam("board-tables", BOARD_TABLES_BASE, BOARD_TABLES_SIZE);
+    memory.tablesSize = BOARD_TABLES_SIZE;
+    memory.peiMemoryBase = guest.MapRam("pei-memory", PEI_MEMORY_BASE, PEI_MEMORY_SIZE);
+    memory.peiMemorySize = PEI_MEMORY_SIZE;
+    memory.hobCapacity = HOB_LIST_CAPACITY;
+    return memory;
+}
+
+bool IsHostBackend(const Guest& guest) {
+    return guest.BackendName() == "host";
+}
+
+} // namespace
+
+BootSession::BootSession(Board& board, Guest& guest) : board_(board), guest_(guest) {
+    if (!IsHostBackend(guest_)) {
+        guest_.MapRam("cache-as-ram", CAR_STACK_BASE, CAR_STACK_SIZE);
+    }
+    foundation_ =
+        std::make_unique<PeiFoundation>(guest_, board_.scenario(), MapFoundationMemory(guest_));
+    modules_ = std::make_unique<OtherModules>(*foundation_, board_.scenario());
+    guest_.SetIdtr(foundation_->IdtLimit(), foundation_->IdtBase());
+    if (IsHostBackend(guest_)) {
+        hostBus_.emplace(board_.bus(), Idtr{foundation_->IdtLimit(), foundation_->IdtBase()});
+    }
+}
+
+BootSession::~BootSession() = default;
+
+StatusCode BootSession::InstallPcdPpi() {
+    return modules_->InstallPcdPpi();
+}
+
+StatusCode BootSession::CallEntryPoint() {
+    const std::array<uint32_t, 2> args{0, ServicesPointer()};
+    entryStatus_ = static_cast<StatusCode>(guest_.Call(guest_.ModuleEntryPoint(), args));
+    return *entryStatus_;
+}
+
+std::optional<StatusCode> BootSession::InstallVariablePpi() {
+    const auto& notifications = foundation_->ppis().Notifications();
+    const size_t before = notifications.size();
+    modules_->InstallVariablePpi();
+    for (size_t index = before; index < notifications.size(); ++index) {
+        if (std::memcmp(&notifications[index].guid, &READ_ONLY_VARIABLE2_PPI_GUID, sizeof(Guid)) ==
+            0) {
+            mainSequenceStatus_ = notifications[index].status;
+            break;
+        }
+    }
+    return mainSequenceStatus_;
+}
+
+StatusCode BootSession::InstallPermanentMemory() {
+    return foundation_->InstallPermanentMemoryPpi();
+}
+
+BootRecord BootSession::Record() const {
+    BootRecord record;
+    record.scenario = board_.scenario().name;
+    record.backend = std::string(guest_.BackendName());
+    record.entryStatus = entryStatus_;
+    record.mainSequenceStatus = mainSequenceStatus_;
+    record.bootMode = foundation_->bootMode();
+    record.postCodes = board_.models().PostCodes();
+    record.ppis = foundation_->ppis().Installed();
+    DefectLog hobDefects;
+    record.hobs = foundation_->hobs().Decode(hobDefects);
+    record.pcd = modules_->pcd().Calls();
+    record.defects = foundation_->defects().Messages();
+    record.defects.insert(record.defects.end(), hobDefects.Messages().begin(),
+                          hobDefects.Messages().end());
+    record.poolBase = foundation_->pool().Base();
+    record.accesses = board_.trace().Count();
+    record.virtualTimeNs = board_.clock().Now();
+    return record;
+}
+
+} // namespace vboard

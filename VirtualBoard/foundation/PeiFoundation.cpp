@@ -1,0 +1,28 @@
+#include "foundation/PeiFoundation.h"
+
+#include "pi/Guids.h"
+
+namespace vboard {
+
+PeiFoundation::PeiFoundation(Guest& guest, const Scenario& scenario, const FoundationMemory& memory)
+    : guest_(guest), tables_(guest, memory.tablesBase, memory.tablesSize),
+      addresses_(BuildServicesTable(tables_, AddServiceEntries())),
+      ppis_(guest, addresses_.pointer, defects_),
+      hobs_(guest, memory.peiMemoryBase, memory.peiMemoryBase + memory.peiMemorySize,
+            memory.peiMemoryBase + memory.hobCapacity, scenario.bootMode,
+            scenario.faults.failCreateHob),
+      pool_(guest, memory.peiMemoryBase + memory.hobCapacity,
+            memory.peiMemorySize - memory.hobCapacity, scenario.faults),
+      bootMode_(scenario.bootMode) {
+    for (const ScenarioHob& hob : scenario.hobs) {
+        hobs_.AddGuidHob(hob.guid, hob.data);
+    }
+    // The permanent-memory PPI has no interface.
+    permanentMemoryList_ = PlacePpiList(tables_, PERMANENT_MEMORY_INSTALLED_PPI_GUID, 0);
+}
+
+StatusCode PeiFoundation::InstallPermanentMemoryPpi() {
+    return ppis_.Install(permanentMemoryList_, false);
+}
+
+} // namespace vboard

@@ -1,0 +1,33 @@
+#include "foundation/PeiPool.h"
+
+#include "MemoryMap.h"
+
+#include <algorithm>
+
+namespace vboard {
+
+PeiPool::PeiPool(Guest& guest, uint32_t base, uint32_t size, const FoundationFaults& faults)
+    : base_(base), size_(size), failAllocation_(faults.failAllocation), limit_(faults.poolLimit) {
+    auto bytes = guest.Bytes(base, size);
+    std::fill(bytes.begin(), bytes.end(), std::byte{UNINITIALISED_FILL});
+}
+
+StatusCode PeiPool::Allocate(uint32_t size, uint32_t& buffer) {
+    ++calls_;
+    if (failAllocation_ == calls_) {
+        return STATUS_OUT_OF_RESOURCES;
+    }
+    if (limit_ && handedOut_ + size > *limit_) {
+        return STATUS_OUT_OF_RESOURCES;
+    }
+    const uint64_t rounded = (static_cast<uint64_t>(size) + 7) & ~7ull;
+    if (rounded > size_ - next_) {
+        return STATUS_OUT_OF_RESOURCES;
+    }
+    buffer = base_ + next_;
+    next_ += static_cast<uint32_t>(rounded);
+    handedOut_ += size;
+    return STATUS_SUCCESS;
+}
+
+} // namespace vboard

@@ -1,0 +1,35 @@
+// The PEI pool: 8-byte aligned allocations from one region, never freed. Its memory is not
+// zeroed (it holds UNINITIALISED_FILL), as a caller that needs zeros must clear it itself.
+#pragma once
+
+#include "guest/Guest.h"
+#include "pi/PiTypes.h"
+#include "scenario/Scenario.h"
+
+#include <cstdint>
+
+namespace vboard {
+
+class PeiPool {
+public:
+    // Fault knobs: the Nth allocation fails, and a limit on the bytes handed out in all.
+    PeiPool(Guest& guest, uint32_t base, uint32_t size, const FoundationFaults& faults);
+
+    // The module's AllocatePool.
+    StatusCode Allocate(uint32_t size, uint32_t& buffer);
+
+    uint32_t Base() const { return base_; }
+    // Bytes handed out so far, as requested (alignment padding not counted).
+    uint64_t HandedOut() const { return handedOut_; }
+
+private:
+    uint32_t base_;
+    uint32_t size_;
+    std::optional<uint32_t> failAllocation_;
+    std::optional<uint32_t> limit_;
+    uint32_t next_ = 0;
+    uint64_t handedOut_ = 0;
+    uint32_t calls_ = 0;
+};
+
+} // namespace vboard

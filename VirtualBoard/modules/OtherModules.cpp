@@ -1,0 +1,16 @@
+#include "modules/OtherModules.h"
+
+namespace vboard {
+
+OtherModules::OtherModules(PeiFoundation& foundation, const Scenario& scenario)
+    : foundation_(foundation), variables_(foundation, scenario.variables), pcd_(foundation) {}
+
+StatusCode OtherModules::InstallVariablePpi() {
+    return foundation_.ppis().Install(variables_.List(), false);
+}
+
+StatusCode OtherModules::InstallPcdPpi() {
+    return foundation_.ppis().Install(pcd_.List(), false);
+}
+
+} // namespace vboard

@@ -1,0 +1,30 @@
+// The PPIs of the firmware's other modules that the module calls, each installed by the board.
+#pragma once
+
+#include "foundation/PeiFoundation.h"
+#include "modules/PcdPpiModel.h"
+#include "modules/ReadOnlyVariablePpi.h"
+#include "scenario/Scenario.h"
+
+namespace vboard {
+
+class OtherModules {
+public:
+    OtherModules(PeiFoundation& foundation, const Scenario& scenario);
+    OtherModules(const OtherModules&) = delete;
+    OtherModules& operator=(const OtherModules&) = delete;
+
+    // Variable access appearing: the module's main sequence runs as its notification.
+    StatusCode InstallVariablePpi();
+    StatusCode InstallPcdPpi();
+
+    ReadOnlyVariablePpi& variables() { return variables_; }
+    PcdPpiModel& pcd() { return pcd_; }
+
+private:
+    PeiFoundation& foundation_;
+    ReadOnlyVariablePpi variables_;
+    PcdPpiModel pcd_;
+};
+
+} // namespace vboard
