@@ -15,6 +15,7 @@ namespace vboard {
 class BoardModels;    // register models of the devices
 class PeiFoundation;  // services table, PPI database, HOB list, pool
 class OtherModules;   // variable, PCD and further PPIs of other modules
+class BootSession;    // one boot on one guest
 
 class Board {
 public:
@@ -27,9 +28,15 @@ public:
     Trace& trace() { return trace_; }
     Clock& clock() { return clock_; }
     const Scenario& scenario() const { return scenario_; }
+    BoardModels& models();
 
-    // Boots the module on `guest`, which must have been created on this board's bus.
+    // Boots the module on `guest`, which must have been created on this board's bus. A platform
+    // reset ends the boot (BootRecord::reset); so does an abort or a guest fault, with a defect.
     BootRecord Boot(Guest& guest);
+
+    // Powers the board on for `guest` without running the module, for tests that call module
+    // functions directly; the host build stays bound to this bus while the session lives.
+    std::unique_ptr<BootSession> PowerOn(Guest& guest);
 
 private:
     Scenario scenario_;
