@@ -1,0 +1,411 @@
+#include "scenario/ScenarioToml.h"
+
+#include "scenario/PiNames.h"
+
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <span>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vboard {
+
+namespace {
+
+// GUID HOB lengths are 16-bit and 8-byte multiples: at most 0xFFF8 with the 24-byte header.
+constexpr size_t MAX_HOB_DATA = 0xFFF8 - 24;
+constexpr int64_t U32_MAX = std::numeric_limits<uint32_t>::max();
+
+std::string Quoted(std::string_view text) {
+    constexpr size_t SHOWN = 40;
+    return "\"" + std::string(text.substr(0, SHOWN)) + (text.size() > SHOWN ? "...\"" : "\"");
+}
+
+std::string Describe(const toml::node& node) {
+    switch (node.type()) {
+    case toml::node_type::string:
+        return Quoted(node.as_string()->get());
+    case toml::node_type::integer:
+        return std::to_string(node.as_integer()->get());
+    case toml::node_type::floating_point: {
+        std::ostringstream text;
+        text << node.as_floating_point()->get();
+        return "the number " + text.str();
+    }
+    case toml::node_type::boolean:
+        return node.as_boolean()->get() ? "true" : "false";
+    case toml::node_type::table:
+        return "a table";
+    case toml::node_type::array:
+        return "an array";
+    case toml::node_type::date:
+        return "a date";
+    case toml::node_type::time:
+        return "a time";
+    case toml::node_type::date_time:
+        return "a date-time";
+    case toml::node_type::none:
+        break;
+    }
+    return "nothing";
+}
+
+// Where the reader is: the file, and inside an array of tables which entry.
+struct Context {
+    std::string_view source;
+    std::string scope; // "" at the top level, "[[variable]] entry 2" inside an entry
+
+    [[noreturn]] void Fail(const toml::source_region& region, const std::string& message) const {
+        throw ScenarioError(std::string(source) + ":" + std::to_string(region.begin.line) + ": " +
+                            (scope.empty() ? "" : scope + ": ") + message);
+    }
+};
+
+// A value found under a known key, with what that key expects.
+class Value {
+public:
+    Value(const toml::node& node, std::string_view key, std::string_view expected,
+          const Context& context)
+        : node_(node), key_(key), expected_(expected), context_(context) {}
+
+    const toml::node& node() const { return node_; }
+    const Context& context() const { return context_; }
+
+    [[noreturn]] void Fail(std::string_view why = {}) const {
+        context_.Fail(node_.source(), "key '" + std::string(key_) + "': expected " +
+                                          std::string(expected_) + ", got " + Describe(node_) +
+                                          (why.empty() ? "" : " (" + std::string(why) + ")"));
+    }
+
+    std::string String() const {
+        if (!node_.is_string()) {
+            Fail();
+        }
+        return node_.as_string()->get();
+    }
+
+    int64_t Integer(int64_t min, int64_t max) const {
+        if (!node_.is_integer()) {
+            Fail();
+        }
+        const int64_t value = node_.as_integer()->get();
+        if (value < min || value > max) {
+            Fail("out of range");
+        }
+        return value;
+    }
+
+    bool Boolean() const {
+        if (!node_.is_boolean()) {
+            Fail();
+        }
+        return node_.as_boolean()->get();
+    }
+
+    std::vector<uint8_t> Hex() const {
+        const std::string text = String();
+        if (text.size() % 2 != 0) {
+            Fail("odd number of digits");
+        }
+        std::vector<uint8_t> bytes;
+        bytes.reserve(text.size() / 2);
+        for (size_t i = 0; i < text.size(); i += 2) {
+            const int high = HexDigit(text[i]);
+            const int low = HexDigit(text[i + 1]);
+            if (high < 0 || low < 0) {
+                Fail("not a hex digit at position " + std::to_string(high < 0 ? i + 1 : i + 2));
+            }
+            bytes.push_back(static_cast<uint8_t>(high << 4 | low));
+        }
+        return bytes;
+    }
+
+    Guid GuidValue() const {
+        const auto guid = ParseGuid(String());
+        if (!guid) {
+            Fail();
+        }
+        return *guid;
+    }
+
+private:
+    static int HexDigit(char c) {
+        if (c >= '0' && c <= '9') {
+            return c - '0';
+        }
+        if (c >= 'a' && c <= 'f') {
+            return c - 'a' + 10;
+        }
+        if (c >= 'A' && c <= 'F') {
+            return c - 'A' + 10;
+        }
+        return -1;
+    }
+
+    const toml::node& node_;
+    std::string_view key_;
+    std::string_view expected_;
+    const Context& context_;
+};
+
+enum class Presence { Optional, Required };
+
+// One accepted key: its dotted path below the table being read, what it takes, how it applies.
+template <typename Target>
+struct Rule {
+    std::string_view key;
+    std::string_view expected;
+    void (*apply)(const Value& value, Target& target);
+    Presence presence = Presence::Optional;
+};
+
+template <typename Target>
+std::string KeyList(std::span<const Rule<Target>> rules) {
+    std::string list;
+    for (const auto& rule : rules) {
+        list += (list.empty() ? "" : ", ") + std::string(rule.key);
+    }
+    return list;
+}
+
+template <typename Target>
+bool HasKeysBelow(std::span<const Rule<Target>> rules, std::string_view path) {
+    for (const auto& rule : rules) {
+        if (rule.key.size() > path.size() && rule.key.starts_with(path) &&
+            rule.key[path.size()] == '.') {
+            return true;
+        }
+    }
+    return false;
+}
+
+template <typename Target>
+void ReadTable(const toml::table& table, std::span<const Rule<Target>> rules, Target& target,
+               const Context& context, const std::string& prefix,
+               std::vector<std::string_view>& seen) {
+    for (const auto& [key, node] : table) {
+        const std::string path =
+            prefix.empty() ? std::string(key.str()) : prefix + "." + std::string(key.str());
+        const Rule<Target>* rule = nullptr;
+        for (const auto& candidate : rules) {
+            if (candidate.key == path) {
+                rule = &candidate;
+            }
+        }
+        if (rule != nullptr) {
+            rule->apply(Value(node, rule->key, rule->expected, context), target);
+            seen.push_back(rule->key);
+        } else if (HasKeysBelow(rules, path)) {
+            if (!node.is_table()) {
+                context.Fail(node.source(), "key '" + path + "': expected a table [" + path +
+                                                "], got " + Describe(node));
+            }
+            ReadTable(*node.as_table(), rules, target, context, path, seen);
+        } else {
+            context.Fail(key.source(),
+                         "unknown key '" + path + "'; expected one of: " + KeyList(rules));
+        }
+    }
+}
+
+// An array of tables such as [[variable]]: each entry is read into a fresh Item and handed on.
+template <typename Item, typename Add>
+void ReadEntries(const Value& value, std::string_view tableName, std::span<const Rule<Item>> rules,
+                 Add add) {
+    const toml::array* entries = value.node().as_array();
+    if (entries == nullptr || !entries->is_array_of_tables()) {
+        value.Fail();
+    }
+    for (size_t i = 0; i < entries->size(); ++i) {
+        const toml::table& table = *entries->get(i)->as_table();
+        const Context context{value.context().source,
+                              "[[" + std::string(tableName) + "]] entry " + std::to_string(i + 1)};
+        Item item{};
+        std::vector<std::string_view> seen;
+        ReadTable(table, rules, item, context, "", seen);
+        for (const auto& rule : rules) {
+            if (rule.presence == Presence::Required &&
+                std::find(seen.begin(), seen.end(), rule.key) == seen.end()) {
+                context.Fail(table.source(), "missing key '" + std::string(rule.key) + "' (" +
+                                                 std::string(rule.expected) + ")");
+            }
+        }
+        add(std::move(item));
+    }
+}
+
+// toml++ hands over valid UTF-8 only.
+std::u16string Utf16(std::string_view utf8) {
+    std::u16string text;
+    for (size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const size_t extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+        char32_t point = extra == 0 ? lead : lead & (0x3F >> extra);
+        for (size_t k = 1; k <= extra && i + k < utf8.size(); ++k) {
+            point = point << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        }
+        i += extra + 1;
+        if (point >= 0x10000) {
+            point -= 0x10000;
+            text += static_cast<char16_t>(0xD800 + (point >> 10));
+            text += static_cast<char16_t>(0xDC00 + (point & 0x3FF));
+        } else {
+            text += static_cast<char16_t>(point);
+        }
+    }
+    return text;
+}
+
+constexpr std::string_view HEX_EXPECTED = "a hex string of even length, e.g. \"01ff\"";
+constexpr std::string_view GUID_EXPECTED =
+    "a GUID in registry form, e.g. \"54C61C94-287D-4DC5-99D5-D38D1A53AE6B\"";
+
+constexpr Rule<ScenarioVariable> VARIABLE_RULES[] = {
+    {"name", "a non-empty variable name without NUL",
+     [](const Value& value, ScenarioVariable& variable) {
+         const std::string name = value.String();
+         if (name.empty() || name.find('\0') != std::string::npos) {
+             value.Fail();
+         }
+         variable.name = Utf16(name);
+     },
+     Presence::Required},
+    {"guid", GUID_EXPECTED,
+     [](const Value& value, ScenarioVariable& variable) { variable.guid = value.GuidValue(); },
+     Presence::Required},
+    {"data", HEX_EXPECTED,
+     [](const Value& value, ScenarioVariable& variable) { variable.data = value.Hex(); },
+     Presence::Required},
+    {"attributes", "an integer 0..0xFFFFFFFF",
+     [](const Value& value, ScenarioVariable& variable) {
+         variable.attributes = static_cast<uint32_t>(value.Integer(0, U32_MAX));
+     }},
+};
+
+constexpr Rule<ScenarioHob> HOB_RULES[] = {
+    {"guid", GUID_EXPECTED,
+     [](const Value& value, ScenarioHob& hob) { hob.guid = value.GuidValue(); },
+     Presence::Required},
+    {"data", "a hex string of even length, at most 65504 bytes",
+     [](const Value& value, ScenarioHob& hob) {
+         hob.data = value.Hex();
+         if (hob.data.size() > MAX_HOB_DATA) {
+             value.Fail("too long for a HOB");
+         }
+     },
+     Presence::Required},
+};
+
+void AddVariable(Scenario& scenario, ScenarioVariable variable) {
+    for (auto& existing : scenario.variables) {
+        if (existing.name == variable.name &&
+            std::memcmp(&existing.guid, &variable.guid, sizeof(Guid)) == 0) {
+            existing = std::move(variable);
+            return;
+        }
+    }
+    scenario.variables.push_back(std::move(variable));
+}
+
+std::optional<uint32_t> Uint32(const Value& value, int64_t min) {
+    return static_cast<uint32_t>(value.Integer(min, U32_MAX));
+}
+
+const std::string BOOT_MODE_EXPECTED =
+    "an integer 0..0xFF or a boot-mode name (" + BootModeNameList() + ")";
+
+const Rule<Scenario> SCENARIO_RULES[] = {
+    {"name", "a non-empty string",
+     [](const Value& value, Scenario& scenario) {
+         scenario.name = value.String();
+         if (scenario.name.empty()) {
+             value.Fail();
+         }
+     }},
+    {"boot.mode", BOOT_MODE_EXPECTED,
+     [](const Value& value, Scenario& scenario) {
+         if (value.node().is_integer()) {
+             scenario.bootMode = static_cast<BootMode>(value.Integer(0, 0xFF));
+             return;
+         }
+         const auto mode = BootModeFromName(value.String());
+         if (!mode) {
+             value.Fail();
+         }
+         scenario.bootMode = *mode;
+     }},
+    {"cpu.tsc_hz", "a positive integer (Hz)",
+     [](const Value& value, Scenario& scenario) {
+         scenario.tscHz =
+             static_cast<uint64_t>(value.Integer(1, std::numeric_limits<int64_t>::max()));
+     }},
+    {"ppis.pcd", "true or false",
+     [](const Value& value, Scenario& scenario) { scenario.pcdPpi = value.Boolean(); }},
+    {"foundation.fail_allocation", "an integer 1..0xFFFFFFFF (the failing AllocatePool call)",
+     [](const Value& value, Scenario& scenario) {
+         scenario.faults.failAllocation = Uint32(value, 1);
+     }},
+    {"foundation.pool_limit", "an integer 0..0xFFFFFFFF (bytes)",
+     [](const Value& value, Scenario& scenario) { scenario.faults.poolLimit = Uint32(value, 0); }},
+    {"foundation.fail_create_hob", "an integer 1..0xFFFFFFFF (the failing CreateHob call)",
+     [](const Value& value, Scenario& scenario) {
+         scenario.faults.failCreateHob = Uint32(value, 1);
+     }},
+    {"variable", "an array of tables [[variable]]",
+     [](const Value& value, Scenario& scenario) {
+         ReadEntries<ScenarioVariable>(
+             value, "variable", VARIABLE_RULES,
+             [&](ScenarioVariable variable) { AddVariable(scenario, std::move(variable)); });
+     }},
+    {"hob", "an array of tables [[hob]]",
+     [](const Value& value, Scenario& scenario) {
+         ReadEntries<ScenarioHob>(value, "hob", HOB_RULES, [&](ScenarioHob hob) {
+             scenario.hobs.push_back(std::move(hob));
+         });
+     }},
+};
+
+} // namespace
+
+Scenario ParseScenarioToml(std::string_view text, std::string_view sourceName, Scenario base) {
+    const Context context{sourceName, ""};
+    toml::table document;
+    try {
+        document = toml::parse(text, sourceName);
+    } catch (const toml::parse_error& error) {
+        const auto& begin = error.source().begin;
+        throw ScenarioError(std::string(sourceName) + ":" + std::to_string(begin.line) + ":" +
+                            std::to_string(begin.column) +
+                            ": invalid TOML: " + std::string(error.description()));
+    }
+    base.name = std::filesystem::path(sourceName).stem().string();
+    std::vector<std::string_view> seen;
+    ReadTable<Scenario>(document, SCENARIO_RULES, base, context, "", seen);
+    return base;
+}
+
+Scenario LoadScenarioToml(const std::filesystem::path& file, Scenario base) {
+    const std::string name = file.string();
+    std::error_code error;
+    if (std::filesystem::is_directory(file, error)) {
+        throw ScenarioError(name + ": cannot read the scenario file: it is a directory");
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        throw ScenarioError(name + ": cannot read the scenario file: " + std::strerror(errno));
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) {
+        throw ScenarioError(name + ": cannot read the scenario file: " + std::strerror(errno));
+    }
+    return ParseScenarioToml(text.str(), name, std::move(base));
+}
+
+} // namespace vboard

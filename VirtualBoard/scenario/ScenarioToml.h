@@ -1,0 +1,42 @@
+// Scenario files: TOML that states how a boot differs from a base scenario (the tool passes
+// DefaultScenario()). Keys:
+//
+//   name = "s3-resume"                 report name; the file's stem when absent
+//   [boot]  mode = 0x11 | "BOOT_ON_S3_RESUME"   boot mode at entry: 0..0xFF or a PI name
+//   [cpu]   tsc_hz = 2400000000        positive integer
+//   [ppis]  pcd = false                whether the PCD PPI is installed
+//   [foundation]                       PEI foundation failure knobs (absent: no failure)
+//     fail_allocation = 3              the 3rd AllocatePool call fails (1-based)
+//     pool_limit = 4096                bytes of pool handed out in all
+//     fail_create_hob = 2              the 2nd CreateHob call fails (1-based)
+//   [[variable]]                       one UEFI variable; same name and GUID as a base one replaces
+//   it
+//     name = "BootState"               stored as UTF-16
+//     guid = "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX"   registry form, braces optional
+//     data = "00ff"                    hex, even length, no separators
+//     attributes = 7                   optional, default 7
+//   [[hob]]                            a GUID HOB in the list before the module runs, in order
+//     guid = "...", data = "..."
+//
+// Any unknown key or unfitting value is an error: a scenario never silently means something else.
+#pragma once
+
+#include "scenario/Scenario.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <string_view>
+
+namespace vboard {
+
+// One line naming the file, the line or key, and what was expected.
+class ScenarioError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// `sourceName` names the text in messages and gives the default scenario name.
+Scenario ParseScenarioToml(std::string_view text, std::string_view sourceName, Scenario base);
+Scenario LoadScenarioToml(const std::filesystem::path& file, Scenario base);
+
+} // namespace vboard

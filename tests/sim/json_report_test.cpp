@@ -1,0 +1,107 @@
+// The JSON report's shape on a hand-made boot: member names and order, integer numbers,
+// registry-form GUIDs, lower-case hex, and null for what did not happen.
+#include "JsonReport.h"
+#include "SampleBoot.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace vboard {
+namespace {
+
+using nlohmann::json;
+
+json Report(const BootRecord& boot) {
+    std::ostringstream text;
+    WriteJsonReport(text, boot);
+    return json::parse(text.str());
+}
+
+TEST(JsonReport, MembersInContractOrder) {
+    const auto report = JsonReport(SampleBoot());
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : report.items()) {
+        keys.push_back(key);
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"scenario", "backend", "status", "boot_mode",
+                                              "post_codes", "ppis", "hobs", "records", "pcd",
+                                              "reset", "defects", "stats"}));
+}
+
+TEST(JsonReport, StatusIsAnIntegerOrNullWhenNotReached) {
+    const json report = Report(SampleBoot());
+    EXPECT_EQ(report["status"], (json{{"entry", 0}, {"main_sequence", nullptr}}));
+
+    BootRecord failed = SampleBoot();
+    failed.mainSequenceStatus = STATUS_NOT_FOUND;
+    const json status = Report(failed)["status"];
+    ASSERT_TRUE(status["main_sequence"].is_number_unsigned());
+    EXPECT_EQ(status["main_sequence"].get<uint64_t>(), 0x8000000Eu);
+}
+
+TEST(JsonReport, ScalarsAndPostCodesAreIntegers) {
+    const json report = Report(SampleBoot());
+    EXPECT_EQ(report["scenario"], "sample");
+    EXPECT_EQ(report["backend"], "host");
+    EXPECT_EQ(report["boot_mode"], 0x11);
+    EXPECT_EQ(report["post_codes"], (json{0xBD40, 0x12}));
+    EXPECT_EQ(report["pcd"], (json{{{"token", 6}, {"value", 1}}}));
+    EXPECT_EQ(report["reset"], (json{{"port", 0xCF9}, {"value", 6}}));
+    EXPECT_EQ(report["defects"], (json{"write to flash at 0xFFD1A930"}));
+    EXPECT_EQ(report["stats"], (json{{"accesses", 12345}, {"virtual_time_ns", 987654321}}));
+}
+
+TEST(JsonReport, NoResetIsNull) {
+    BootRecord boot = SampleBoot();
+    boot.reset.reset();
+    EXPECT_TRUE(Report(boot)["reset"].is_null());
+}
+
+TEST(JsonReport, PpisCarryRegistryGuidsAndNamesOfKnownOnesOnly) {
+    const json ppis = Report(SampleBoot())["ppis"];
+    ASSERT_EQ(ppis.size(), 2u);
+    EXPECT_EQ(ppis[0], (json{{"guid", "2AB86EF5-ECB5-4134-B556-3854CA1FE1B4"},
+                             {"name", "EFI_PEI_READ_ONLY_VARIABLE2_PPI"},
+                             {"installed_by", "board"}}));
+    EXPECT_EQ(ppis[1],
+              (json{{"guid", "A1B2C3D4-0E0F-ABCD-EF01-23456789ABCD"}, {"installed_by", "module"}}));
+}
+
+TEST(JsonReport, HobsInListOrderWithDataAfterTheirHeader) {
+    const json hobs = Report(SampleBoot())["hobs"];
+    ASSERT_EQ(hobs.size(), 7u);
+    EXPECT_EQ(hobs[0]["type"], 1);
+    EXPECT_EQ(hobs[0]["length"], 56);
+    EXPECT_FALSE(hobs[0].contains("guid"));
+    EXPECT_FALSE(hobs[0].contains("name"));
+    EXPECT_EQ(hobs[0]["data"].get<std::string>().substr(0, 16), "0900000011000000");
+    EXPECT_EQ(hobs[0]["data"].get<std::string>().size(), 96u);
+
+    EXPECT_EQ(hobs[1], (json{{"type", 4},
+                             {"length", 40},
+                             {"guid", "54C61C94-287D-4DC5-99D5-D38D1A53AE6B"},
+                             {"name", "PlatformInfoHob"},
+                             {"data", "01015700000000010200000000000000"}}));
+    EXPECT_EQ(hobs[6], (json{{"type", 0x7777}, {"length", 16}, {"data", "abcd000000000010"}}));
+}
+
+TEST(JsonReport, PlatformInfoIsTheTenBytesOfTheFirstHob) {
+    EXPECT_EQ(Report(SampleBoot())["records"], (json{{"PlatformInfo", "01015700000000010200"}}));
+
+    BootRecord none = SampleBoot();
+    none.hobs.erase(none.hobs.begin() + 1, none.hobs.begin() + 3);
+    EXPECT_TRUE(Report(none)["records"]["PlatformInfo"].is_null());
+}
+
+TEST(JsonReport, SixtyFourBitValuesStayExact) {
+    BootRecord boot = SampleBoot();
+    boot.pcd = {{6, 0xFFFFFFFFFFFFFFFFull}};
+    boot.virtualTimeNs = 0x8000000000000001ull;
+    const json report = Report(boot);
+    EXPECT_EQ(report["pcd"][0]["value"].get<uint64_t>(), 0xFFFFFFFFFFFFFFFFull);
+    EXPECT_EQ(report["stats"]["virtual_time_ns"].get<uint64_t>(), 0x8000000000000001ull);
+}
+
+} // namespace
+} // namespace vboard

@@ -1,0 +1,140 @@
+// The text report on a hand-made boot: codes and statuses in hex with their names, HOBs decoded
+// by type, PlatformInfo field by field.
+#include "HobText.h"
+#include "SampleBoot.h"
+#include "TextReport.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace vboard {
+namespace {
+
+std::string Report(const BootRecord& boot) {
+    std::ostringstream text;
+    WriteTextReport(text, boot);
+    return text.str();
+}
+
+// The report must contain `line` as a whole line, spacing included.
+void ExpectLine(const std::string& report, const std::string& line) {
+    EXPECT_NE(("\n" + report).find("\n" + line + "\n"), std::string::npos) << "missing line:\n"
+                                                                           << line << "\nin:\n"
+                                                                           << report;
+}
+
+TEST(TextReport, StatusesAndBootModeInHexWithNames) {
+    BootRecord boot = SampleBoot();
+    boot.entryStatus = STATUS_NOT_FOUND;
+    const std::string report = Report(boot);
+    ExpectLine(report, "  entry point        0x8000000E NOT_FOUND");
+    ExpectLine(report, "  main sequence      not reached");
+    ExpectLine(report, "  final boot mode    0x11 BOOT_ON_S3_RESUME");
+}
+
+TEST(TextReport, StatusWithoutANameIsHexOnly) {
+    BootRecord boot = SampleBoot();
+    boot.mainSequenceStatus = 0x80000099;
+    ExpectLine(Report(boot), "  main sequence      0x80000099");
+}
+
+TEST(TextReport, PostCodesInOrderEightPerLine) {
+    BootRecord boot = SampleBoot();
+    ExpectLine(Report(boot), "  0xBD40 0x0012");
+    boot.postCodes.clear();
+    for (uint16_t code = 1; code <= 9; ++code) {
+        boot.postCodes.push_back(code);
+    }
+    const std::string report = Report(boot);
+    ExpectLine(report, "POST codes (9, in order)");
+    ExpectLine(report, "  0x0001 0x0002 0x0003 0x0004 0x0005 0x0006 0x0007 0x0008");
+    ExpectLine(report, "  0x0009");
+    boot.postCodes.clear();
+    ExpectLine(Report(boot), "POST codes: none");
+}
+
+TEST(TextReport, PpisWithInstallerAndKnownNames) {
+    const std::string report = Report(SampleBoot());
+    ExpectLine(report, "    1  board   2AB86EF5-ECB5-4134-B556-3854CA1FE1B4 "
+                       "EFI_PEI_READ_ONLY_VARIABLE2_PPI");
+    ExpectLine(report, "    2  module  A1B2C3D4-0E0F-ABCD-EF01-23456789ABCD");
+}
+
+TEST(TextReport, HobsDecodedByType) {
+    const std::string report = Report(SampleBoot());
+    ExpectLine(report, "    1  0xFEF00000  0x0001 HANDOFF, 56 bytes");
+    ExpectLine(report, "        BootMode            0x11 BOOT_ON_S3_RESUME");
+    ExpectLine(report, "        EfiFreeMemoryBottom 0x00000000FEF00200");
+    ExpectLine(report, "    2  0xFEF00038  0x0004 GUID_EXTENSION, 40 bytes");
+    ExpectLine(report,
+               "        Name                54C61C94-287D-4DC5-99D5-D38D1A53AE6B PlatformInfoHob");
+    ExpectLine(report, "          0000  01 01 57 00 00 00 00 01  02 00 00 00 00 00 00 00");
+    ExpectLine(report, "        ResourceType        0x00000001 MEMORY_MAPPED_IO");
+    ExpectLine(report, "        ResourceAttribute   0x00000403 PRESENT INITIALIZED UNCACHEABLE");
+    ExpectLine(report, "        PhysicalStart       0x00000000E0000000");
+    ExpectLine(report, "        MemoryType          0x0000000B EfiMemoryMappedIO");
+    ExpectLine(report, "        SizeOfMemorySpace   39 bits");
+    ExpectLine(report, "    7  0xFEF000F8  0x7777, 16 bytes");
+    ExpectLine(report, "          0000  ab cd 00 00 00 00 00 10");
+}
+
+TEST(HobText, ShortHobIsDumpedNotDecoded) {
+    HobRecord hob;
+    hob.type = HOB_TYPE_RESOURCE_DESCRIPTOR;
+    hob.length = 16;
+    hob.data = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(HobDetails(hob, "  "),
+              "  too short to decode; data:\n    0000  01 02 03 04 05 06 07 08\n");
+}
+
+TEST(HobText, LargeDataIsCutWithACount) {
+    HobRecord hob;
+    hob.type = HOB_TYPE_GUID_EXTENSION;
+    hob.guid = UNKNOWN_GUID;
+    hob.data.assign(1000, 0xEE);
+    const std::string details = HobDetails(hob, "");
+    EXPECT_NE(details.find("data                1000 bytes\n"), std::string::npos) << details;
+    EXPECT_NE(details.find("\n  00f0  ee"), std::string::npos) << details;
+    EXPECT_EQ(details.find("\n  0100  "), std::string::npos) << details;
+    EXPECT_NE(details.find("  ... 744 more bytes"), std::string::npos) << details;
+}
+
+TEST(TextReport, PlatformInfoFieldByField) {
+    const std::string report = Report(SampleBoot());
+    ExpectLine(report, "PlatformInfo (PlatformInfoHob, 01015700000000010200)");
+    ExpectLine(report, "  Revision           0x01");
+    ExpectLine(report, "  BoardId            0x0057");
+    ExpectLine(report, "  Reserved7          0x01");
+    ExpectLine(report, "  BoardSku           0x02");
+    ExpectLine(report, "  Reserved9          0x00");
+}
+
+TEST(TextReport, ShortPlatformInfoShowsWhatIsMissing) {
+    BootRecord boot = SampleBoot();
+    boot.hobs[1].data = {0x01, 0x01, 0x57};
+    const std::string report = Report(boot);
+    ExpectLine(report, "PlatformInfo (PlatformInfoHob, 010157, only 3 of 10 bytes)");
+    ExpectLine(report, "  BoardId            missing");
+}
+
+TEST(TextReport, PcdResetDefectsAndTotals) {
+    const std::string report = Report(SampleBoot());
+    ExpectLine(report, "  token 6            set 0x0001");
+    ExpectLine(report, "Reset: 0x06 written to port 0x0CF9 ended the boot");
+    ExpectLine(report, "  - write to flash at 0xFFD1A930");
+    ExpectLine(report, "  accesses           12345");
+    ExpectLine(report, "  virtual time       987654321 ns (987.654 ms)");
+
+    BootRecord quiet = SampleBoot();
+    quiet.reset.reset();
+    quiet.defects.clear();
+    quiet.pcd.clear();
+    const std::string calm = Report(quiet);
+    ExpectLine(calm, "Reset: none");
+    ExpectLine(calm, "Defects: none");
+    ExpectLine(calm, "PCD calls: none");
+}
+
+} // namespace
+} // namespace vboard

@@ -1,0 +1,25 @@
+// `boardinit-sim boot`: one boot of the module for a scenario, reported as text or JSON.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+namespace vboard {
+
+// Exit statuses of the tool.
+inline constexpr int EXIT_BOOT_COMPLETED = 0; // a recorded platform reset included
+inline constexpr int EXIT_INTERNAL_ERROR = 1;
+inline constexpr int EXIT_BAD_INPUT = 2; // arguments, scenario file, trace file
+inline constexpr int EXIT_BOOT_DEFECTS = 3;
+
+struct BootOptions {
+    std::string scenarioFile; // empty: the built-in default scenario
+    bool json = false;
+    std::string traceFile; // empty: no trace file
+    std::string backend = "host";
+};
+
+// Reports to `out`, and bad input as one line to `err`. Internal errors propagate.
+int RunBoot(const BootOptions& options, std::ostream& out, std::ostream& err);
+
+} // namespace vboard

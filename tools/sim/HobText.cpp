@@ -1,0 +1,219 @@
+#include "HobText.h"
+
+#include "Hex.h"
+#include "pi/PiHob.h"
+#include "scenario/PiNames.h"
+
+#include <array>
+#include <cstring>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace vboard {
+
+namespace {
+
+// Large GUID HOBs (a variable store) would bury the rest of the report.
+constexpr size_t DUMP_LIMIT = 256;
+constexpr int LABEL_WIDTH = 20;
+
+std::string Field(std::string_view indent, std::string_view label, const std::string& value) {
+    std::string line(indent);
+    line += label;
+    line.append(label.size() < LABEL_WIDTH ? LABEL_WIDTH - label.size() : 1, ' ');
+    return line + value + '\n';
+}
+
+std::string Named(const std::string& value, std::string_view name) {
+    return name.empty() ? value : value + " " + std::string(name);
+}
+
+std::string GuidText(const Guid& guid) {
+    return Named(FormatGuid(guid), GuidName(guid));
+}
+
+// The whole HOB as the module laid it out, rebuilt from the record, viewed as `T`.
+template <typename T>
+std::optional<T> As(const HobRecord& hob) {
+    std::vector<uint8_t> bytes(sizeof(HobHeader), 0);
+    const HobHeader header{hob.type, hob.length, 0};
+    std::memcpy(bytes.data(), &header, sizeof header);
+    if (hob.guid) {
+        const auto* guid = reinterpret_cast<const uint8_t*>(&*hob.guid);
+        bytes.insert(bytes.end(), guid, guid + sizeof(Guid));
+    }
+    bytes.insert(bytes.end(), hob.data.begin(), hob.data.end());
+    if (bytes.size() < sizeof(T)) {
+        return std::nullopt;
+    }
+    T view;
+    std::memcpy(&view, bytes.data(), sizeof(T));
+    return view;
+}
+
+std::string TooShort(const HobRecord& hob, std::string_view indent) {
+    return std::string(indent) + "too short to decode; data:\n" +
+           HexDump(hob.data, std::string(indent) + "  ", DUMP_LIMIT);
+}
+
+std::string Handoff(const HobRecord& hob, std::string_view indent) {
+    const auto table = As<HobHandoffInfoTable>(hob);
+    if (!table) {
+        return TooShort(hob, indent);
+    }
+    return Field(indent, "Version", Hex(table->Version, 8)) +
+           Field(indent, "BootMode",
+                 Named(Hex(table->BootMode, 2), BootModeName(table->BootMode))) +
+           Field(indent, "EfiMemoryTop", Hex(table->EfiMemoryTop, 16)) +
+           Field(indent, "EfiMemoryBottom", Hex(table->EfiMemoryBottom, 16)) +
+           Field(indent, "EfiFreeMemoryTop", Hex(table->EfiFreeMemoryTop, 16)) +
+           Field(indent, "EfiFreeMemoryBottom", Hex(table->EfiFreeMemoryBottom, 16)) +
+           Field(indent, "EfiEndOfHobList", Hex(table->EfiEndOfHobList, 16));
+}
+
+std::string_view MemoryTypeName(uint32_t type) {
+    constexpr std::array<std::string_view, 15> NAMES = {"EfiReservedMemoryType",
+                                                        "EfiLoaderCode",
+                                                        "EfiLoaderData",
+                                                        "EfiBootServicesCode",
+                                                        "EfiBootServicesData",
+                                                        "EfiRuntimeServicesCode",
+                                                        "EfiRuntimeServicesData",
+                                                        "EfiConventionalMemory",
+                                                        "EfiUnusableMemory",
+                                                        "EfiACPIReclaimMemory",
+                                                        "EfiACPIMemoryNVS",
+                                                        "EfiMemoryMappedIO",
+                                                        "EfiMemoryMappedIOPortSpace",
+                                                        "EfiPalCode",
+                                                        "EfiPersistentMemory"};
+    return type < NAMES.size() ? NAMES[type] : std::string_view{};
+}
+
+std::string MemoryAllocation(const HobRecord& hob, std::string_view indent) {
+    const auto allocation = As<HobMemoryAllocation>(hob);
+    if (!allocation) {
+        return TooShort(hob, indent);
+    }
+    return Field(indent, "Name", GuidText(allocation->Name)) +
+           Field(indent, "MemoryBaseAddress", Hex(allocation->MemoryBaseAddress, 16)) +
+           Field(indent, "MemoryLength", Hex(allocation->MemoryLength, 16)) +
+           Field(indent, "MemoryType",
+                 Named(Hex(allocation->MemoryType, 8), MemoryTypeName(allocation->MemoryType)));
+}
+
+std::string_view ResourceTypeName(uint32_t type) {
+    constexpr std::array<std::string_view, 7> NAMES = {
+        "SYSTEM_MEMORY",         "MEMORY_MAPPED_IO", "IO",         "FIRMWARE_DEVICE",
+        "MEMORY_MAPPED_IO_PORT", "MEMORY_RESERVED",  "IO_RESERVED"};
+    return type < NAMES.size() ? NAMES[type] : std::string_view{};
+}
+
+std::string ResourceAttributes(uint32_t attributes) {
+    constexpr std::array<std::pair<uint32_t, std::string_view>, 14> FLAGS = {{
+        {0x00001, "PRESENT"},
+        {0x00002, "INITIALIZED"},
+        {0x00004, "TESTED"},
+        {0x00080, "READ_PROTECTED"},
+        {0x00100, "WRITE_PROTECTED"},
+        {0x00200, "EXECUTION_PROTECTED"},
+        {0x00400, "UNCACHEABLE"},
+        {0x00800, "WRITE_COMBINEABLE"},
+        {0x01000, "WRITE_THROUGH_CACHEABLE"},
+        {0x02000, "WRITE_BACK_CACHEABLE"},
+        {0x04000, "16_BIT_IO"},
+        {0x08000, "32_BIT_IO"},
+        {0x10000, "64_BIT_IO"},
+        {0x20000, "UNCACHED_EXPORTED"},
+    }};
+    std::string text = Hex(attributes, 8);
+    uint32_t rest = attributes;
+    for (const auto& [bit, name] : FLAGS) {
+        if ((attributes & bit) != 0) {
+            text += " " + std::string(name);
+            rest &= ~bit;
+        }
+    }
+    return rest != 0 ? text + " +" + Hex(rest, 1) : text;
+}
+
+std::string ResourceDescriptor(const HobRecord& hob, std::string_view indent) {
+    const auto resource = As<HobResourceDescriptor>(hob);
+    if (!resource) {
+        return TooShort(hob, indent);
+    }
+    return Field(indent, "Owner", GuidText(resource->Owner)) +
+           Field(indent, "ResourceType",
+                 Named(Hex(resource->ResourceType, 8), ResourceTypeName(resource->ResourceType))) +
+           Field(indent, "ResourceAttribute", ResourceAttributes(resource->ResourceAttribute)) +
+           Field(indent, "PhysicalStart", Hex(resource->PhysicalStart, 16)) +
+           Field(indent, "ResourceLength", Hex(resource->ResourceLength, 16));
+}
+
+std::string GuidExtension(const HobRecord& hob, std::string_view indent) {
+    return Field(indent, "Name", hob.guid ? GuidText(*hob.guid) : std::string("(missing)")) +
+           Field(indent, "data", std::to_string(hob.data.size()) + " bytes") +
+           HexDump(hob.data, std::string(indent) + "  ", DUMP_LIMIT);
+}
+
+std::string Cpu(const HobRecord& hob, std::string_view indent) {
+    const auto cpu = As<HobCpu>(hob);
+    if (!cpu) {
+        return TooShort(hob, indent);
+    }
+    return Field(indent, "SizeOfMemorySpace", std::to_string(cpu->SizeOfMemorySpace) + " bits") +
+           Field(indent, "SizeOfIoSpace", std::to_string(cpu->SizeOfIoSpace) + " bits");
+}
+
+std::string Undecoded(const HobRecord& hob, std::string_view indent) {
+    if (hob.data.empty()) {
+        return {};
+    }
+    return Field(indent, "data", std::to_string(hob.data.size()) + " bytes") +
+           HexDump(hob.data, std::string(indent) + "  ", DUMP_LIMIT);
+}
+
+struct HobType {
+    uint16_t type;
+    std::string_view name;
+    std::string (*details)(const HobRecord& hob, std::string_view indent);
+};
+
+constexpr std::array HOB_TYPES = {
+    HobType{HOB_TYPE_HANDOFF, "HANDOFF", Handoff},
+    HobType{HOB_TYPE_MEMORY_ALLOCATION, "MEMORY_ALLOCATION", MemoryAllocation},
+    HobType{HOB_TYPE_RESOURCE_DESCRIPTOR, "RESOURCE_DESCRIPTOR", ResourceDescriptor},
+    HobType{HOB_TYPE_GUID_EXTENSION, "GUID_EXTENSION", GuidExtension},
+    HobType{0x0005, "FV", Undecoded},
+    HobType{HOB_TYPE_CPU, "CPU", Cpu},
+    HobType{0x0007, "MEMORY_POOL", Undecoded},
+    HobType{0x0009, "FV2", Undecoded},
+    HobType{0x000B, "UEFI_CAPSULE", Undecoded},
+    HobType{0x000C, "FV3", Undecoded},
+    HobType{HOB_TYPE_UNUSED, "UNUSED", Undecoded},
+    HobType{HOB_TYPE_END_OF_HOB_LIST, "END_OF_HOB_LIST", Undecoded},
+};
+
+const HobType* FindType(uint16_t type) {
+    for (const auto& known : HOB_TYPES) {
+        if (known.type == type) {
+            return &known;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::string_view HobTypeName(uint16_t type) {
+    const HobType* known = FindType(type);
+    return known != nullptr ? known->name : std::string_view{};
+}
+
+std::string HobDetails(const HobRecord& hob, std::string_view indent) {
+    const HobType* known = FindType(hob.type);
+    return known != nullptr ? known->details(hob, indent) : Undecoded(hob, indent);
+}
+
+} // namespace vboard

@@ -1,0 +1,123 @@
+#include "JsonReport.h"
+
+#include "Hex.h"
+#include "Records.h"
+#include "scenario/PiNames.h"
+
+#include <string_view>
+
+namespace vboard {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+template <typename T>
+Json OrNull(const std::optional<T>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
+
+Json Status(const BootRecord& boot) {
+    return {{"entry", OrNull(boot.entryStatus)},
+            {"main_sequence", OrNull(boot.mainSequenceStatus)}};
+}
+
+Json PostCodes(const BootRecord& boot) {
+    return boot.postCodes;
+}
+
+Json Ppis(const BootRecord& boot) {
+    Json ppis = Json::array();
+    for (const auto& ppi : boot.ppis) {
+        Json entry = {{"guid", FormatGuid(ppi.guid)}};
+        if (const auto name = GuidName(ppi.guid); !name.empty()) {
+            entry["name"] = name;
+        }
+        entry["installed_by"] = ppi.installedByModule ? "module" : "board";
+        ppis.push_back(std::move(entry));
+    }
+    return ppis;
+}
+
+Json Hobs(const BootRecord& boot) {
+    Json hobs = Json::array();
+    for (const auto& hob : boot.hobs) {
+        Json entry = {{"type", hob.type}, {"length", hob.length}};
+        if (hob.guid) {
+            entry["guid"] = FormatGuid(*hob.guid);
+            if (const auto name = GuidName(*hob.guid); !name.empty()) {
+                entry["name"] = name;
+            }
+        }
+        entry["data"] = HexBytes(hob.data);
+        hobs.push_back(std::move(entry));
+    }
+    return hobs;
+}
+
+Json Records(const BootRecord& boot) {
+    Json records = Json::object();
+    for (const auto& layout : KnownRecords()) {
+        const auto bytes = FindRecord(boot, layout);
+        records[std::string(layout.name)] = bytes ? Json(HexBytes(*bytes)) : Json(nullptr);
+    }
+    return records;
+}
+
+Json Pcd(const BootRecord& boot) {
+    Json calls = Json::array();
+    for (const auto& call : boot.pcd) {
+        calls.push_back({{"token", call.token}, {"value", call.value}});
+    }
+    return calls;
+}
+
+Json Reset(const BootRecord& boot) {
+    if (!boot.reset) {
+        return nullptr;
+    }
+    return {{"port", boot.reset->port}, {"value", boot.reset->value}};
+}
+
+Json Stats(const BootRecord& boot) {
+    return {{"accesses", boot.accesses}, {"virtual_time_ns", boot.virtualTimeNs}};
+}
+
+struct Member {
+    std::string_view key;
+    Json (*build)(const BootRecord& boot);
+};
+
+// The report's members, in this order.
+constexpr Member MEMBERS[] = {
+    {"scenario", [](const BootRecord& boot) { return Json(boot.scenario); }},
+    {"backend", [](const BootRecord& boot) { return Json(boot.backend); }},
+    {"status", Status},
+    {"boot_mode", [](const BootRecord& boot) { return Json(boot.bootMode); }},
+    {"post_codes", PostCodes},
+    {"ppis", Ppis},
+    {"hobs", Hobs},
+    {"records", Records},
+    {"pcd", Pcd},
+    {"reset", Reset},
+    {"defects", [](const BootRecord& boot) { return Json(boot.defects); }},
+    {"stats", Stats},
+};
+
+} // namespace
+
+nlohmann::ordered_json JsonReport(const BootRecord& boot) {
+    Json report = Json::object();
+    for (const auto& member : MEMBERS) {
+        report[std::string(member.key)] = member.build(boot);
+    }
+    return report;
+}
+
+void WriteJsonReport(std::ostream& out, const BootRecord& boot) {
+    // Defect texts come from the board; a stray byte must not abort the report.
+    out << JsonReport(boot).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+        << '\n';
+}
+
+} // namespace vboard

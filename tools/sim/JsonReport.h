@@ -1,0 +1,16 @@
+// The report for tools: one JSON object. Numbers are integers, GUIDs in upper-case registry form,
+// byte strings lower-case hex without separators. Member names are a stable interface.
+#pragma once
+
+#include "BootRecord.h"
+
+#include <nlohmann/json.hpp>
+
+#include <ostream>
+
+namespace vboard {
+
+nlohmann::ordered_json JsonReport(const BootRecord& boot);
+void WriteJsonReport(std::ostream& out, const BootRecord& boot);
+
+} // namespace vboard

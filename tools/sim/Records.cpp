@@ -1,0 +1,60 @@
+#include "Records.h"
+
+#include "board/PlatformInfo.h"
+#include "pi/Guids.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstring>
+
+namespace vboard {
+
+namespace {
+
+#define RECORD_FIELD(Record, Field)                                                                \
+    RecordField {                                                                                  \
+#Field, offsetof(Record, Field), sizeof(Record::Field)                                     \
+    }
+
+constexpr RecordField PLATFORM_INFO_FIELDS[] = {
+    RECORD_FIELD(PlatformInfo, Revision),  RECORD_FIELD(PlatformInfo, PlatformFlavor),
+    RECORD_FIELD(PlatformInfo, BoardId),   RECORD_FIELD(PlatformInfo, BoardRev),
+    RECORD_FIELD(PlatformInfo, BoardType), RECORD_FIELD(PlatformInfo, BoardIdPending),
+    RECORD_FIELD(PlatformInfo, Reserved7), RECORD_FIELD(PlatformInfo, BoardSku),
+    RECORD_FIELD(PlatformInfo, Reserved9),
+};
+
+constexpr std::array RECORDS = {
+    RecordLayout{"PlatformInfo", PLATFORM_INFO_HOB_GUID, sizeof(PlatformInfo),
+                 PLATFORM_INFO_FIELDS},
+};
+
+} // namespace
+
+std::span<const RecordLayout> KnownRecords() {
+    return RECORDS;
+}
+
+std::optional<std::vector<uint8_t>> FindRecord(const BootRecord& boot, const RecordLayout& layout) {
+    for (const auto& hob : boot.hobs) {
+        if (hob.guid && std::memcmp(&*hob.guid, &layout.hobGuid, sizeof(Guid)) == 0) {
+            const size_t size = std::min<size_t>(hob.data.size(), layout.size);
+            return std::vector<uint8_t>(hob.data.begin(), hob.data.begin() + size);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<uint64_t> FieldValue(std::span<const uint8_t> bytes, const RecordField& field) {
+    if (field.offset + field.width > bytes.size()) {
+        return std::nullopt;
+    }
+    uint64_t value = 0;
+    for (uint32_t i = field.width; i-- > 0;) {
+        value = value << 8 | bytes[field.offset + i];
+    }
+    return value;
+}
+
+} // namespace vboard
