@@ -4,6 +4,7 @@
 #include "bus/TimeScale.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -35,6 +36,22 @@ bool Overlaps(uint64_t base, uint64_t size, uint64_t otherBase, uint64_t otherSi
 
 bool InWindow(uint32_t address, uint32_t base, uint32_t size) {
     return address >= base && address - base < size;
+}
+
+const char* KindName(AccessKind kind) {
+    switch (kind) {
+    case AccessKind::Io:
+        return "port";
+    case AccessKind::Mem:
+        return "memory";
+    case AccessKind::Msr:
+        return "MSR";
+    case AccessKind::Cpuid:
+        return "CPUID leaf";
+    case AccessKind::Tsc:
+        return "TSC";
+    }
+    return "?";
 }
 
 } // namespace
@@ -161,9 +178,11 @@ void Bus::Record(AccessKind kind, AccessDir dir, unsigned width, uint32_t addres
     clock_.Advance(cost);
     trace_.Append(record);
     if (clock_.Now() > watchdogNs_) {
-        throw BootAbort("watchdog: virtual time passed " + std::to_string(watchdogNs_) +
-                        " ns without the boot ending (last access at " + std::to_string(address) +
-                        ")");
+        char last[48];
+        std::snprintf(last, sizeof last, "%s 0x%X", KindName(kind), address);
+        throw BootAbort(
+            "watchdog: " + std::to_string(watchdogNs_) +
+            " ns of virtual time passed and the boot has not ended; last access: " + last);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 namespace vboard {
 namespace {
@@ -119,7 +120,12 @@ TEST_F(BusProcessor, WatchdogEndsTheBootAtTheFirstAccessPastTheLimit) {
     for (int i = 0; i < 10; ++i) {
         bus.IoRead(0x1808, 32);
     }
-    EXPECT_THROW(bus.IoRead(0x1808, 32), BootAbort);
+    try {
+        bus.IoRead(0x1808, 32);
+        ADD_FAILURE() << "the watchdog did not fire";
+    } catch (const BootAbort& abort) {
+        EXPECT_NE(std::string(abort.what()).find("port 0x1808"), std::string::npos);
+    }
     EXPECT_EQ(trace.Count(), 11u); // the access that crossed the limit is still in the trace
 }
 
