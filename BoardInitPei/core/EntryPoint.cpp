@@ -7,10 +7,10 @@
 #include "pi/Guids.h"
 #include "postmem/PermanentMemory.h"
 
-inline constexpr uint32_t ME_DEVICE = 22;
-inline constexpr uint32_t PCI_REG_COMMAND = 0x04;
-inline constexpr uint32_t PCI_REG_BAR0 = 0x10;
-inline constexpr uint32_t PCI_COMMAND_MEMORY_AND_BUS_MASTER = 0x00000006;
+constexpr uint32_t ME_DEVICE = 22;
+constexpr uint32_t PCI_REG_COMMAND = 0x04;
+constexpr uint32_t PCI_REG_BAR0 = 0x10;
+constexpr uint32_t PCI_COMMAND_MEMORY_AND_BUS_MASTER = 0x00000006;
 
 struct HeciBar {
     uint32_t Function;
@@ -18,23 +18,23 @@ struct HeciBar {
 };
 
 // Memory windows of the three HECI functions, placed before anything else talks to the ME.
-inline constexpr HeciBar HECI_BARS[] = {
+constexpr HeciBar HECI_BARS[] = {
     {0, 0xFED1A001},
     {1, 0xFED1B001},
     {4, 0xFED1C001},
 };
 
 // 8254 counter 1 (the legacy refresh counter): low byte only, mode 2, binary; reload 0x12.
-inline constexpr uint16_t PIT_CONTROL_PORT = 0x43;
-inline constexpr uint16_t PIT_COUNTER1_PORT = 0x41;
-inline constexpr uint8_t PIT_COUNTER1_LSB_MODE2_BINARY = 0x54;
-inline constexpr uint8_t PIT_COUNTER1_RELOAD = 0x12;
+constexpr uint16_t PIT_CONTROL_PORT = 0x43;
+constexpr uint16_t PIT_COUNTER1_PORT = 0x41;
+constexpr uint8_t PIT_COUNTER1_LSB_MODE2_BINARY = 0x54;
+constexpr uint8_t PIT_COUNTER1_RELOAD = 0x12;
 
-inline constexpr NotifyDescriptor VariableReadyNotifyList = {
+constexpr NotifyDescriptor VariableReadyNotifyList = {
     PPI_DESCRIPTOR_NOTIFY_CALLBACK | PPI_DESCRIPTOR_TERMINATE_LIST, &READ_ONLY_VARIABLE2_PPI_GUID,
     ReadOnlyVariableReadyCallback};
 
-inline constexpr NotifyDescriptor MemoryDiscoveredNotifyList = {
+constexpr NotifyDescriptor MemoryDiscoveredNotifyList = {
     PPI_DESCRIPTOR_NOTIFY_CALLBACK | PPI_DESCRIPTOR_TERMINATE_LIST,
     &PERMANENT_MEMORY_INSTALLED_PPI_GUID, MemoryDiscoveredCallback};
 

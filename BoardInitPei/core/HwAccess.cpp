@@ -95,7 +95,7 @@ StatusCode DmiPcrWrite16(uint16_t offset, uint16_t value) {
     return PcrWrite(PCR_PORT_DMI, offset, 2, value);
 }
 
-inline constexpr uint32_t RDRAND_ATTEMPTS = 0x800000;
+constexpr uint32_t RDRAND_ATTEMPTS = 0x800000;
 
 uint32_t RandomNumber32() {
     for (uint32_t attempt = 0; attempt < RDRAND_ATTEMPTS; ++attempt) {
@@ -107,9 +107,9 @@ uint32_t RandomNumber32() {
     return 0;
 }
 
-inline constexpr uint32_t CPUID_VERSION_INFO = 1;
-inline constexpr uint32_t CPUID1_ECX_SMX = 1u << 6;
-inline constexpr uint32_t CR4_SMXE = 1u << 14;
+constexpr uint32_t CPUID_VERSION_INFO = 1;
+constexpr uint32_t CPUID1_ECX_SMX = 1u << 6;
+constexpr uint32_t CR4_SMXE = 1u << 14;
 
 uint32_t GetSecCapabilities() {
     uint32_t features;

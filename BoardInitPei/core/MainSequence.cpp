@@ -17,37 +17,37 @@
 #include "policy/SiliconPolicies.h"
 #include "postmem/PermanentMemory.h"
 
-inline constexpr NotifyDescriptor MemoryPolicyNotifyList = {
+constexpr NotifyDescriptor MemoryPolicyNotifyList = {
     PPI_DESCRIPTOR_NOTIFY_CALLBACK | PPI_DESCRIPTOR_TERMINATE_LIST, &MEMORY_POLICY_PPI_GUID,
     MemoryPolicyReadyCallback};
 
 // A strap whose low six bits are all zero selects the strap-0 pad table.
-inline constexpr uint8_t BOARD_STRAP_GPIO_TABLE_MASK = 0x3F;
+constexpr uint8_t BOARD_STRAP_GPIO_TABLE_MASK = 0x3F;
 // Boards 0x41 to 0x46 route their GPIO groups to GPE.
-inline constexpr uint16_t GPE_MAPPED_BOARD_FIRST = 0x41;
-inline constexpr uint16_t GPE_MAPPED_BOARD_COUNT = 6;
+constexpr uint16_t GPE_MAPPED_BOARD_FIRST = 0x41;
+constexpr uint16_t GPE_MAPPED_BOARD_COUNT = 6;
 
-inline constexpr uint32_t PMC_DEVICE = 31;
-inline constexpr uint32_t PMC_FUNCTION = 2;
-inline constexpr uint32_t PCI_REG_VENDOR_ID = 0x00;
-inline constexpr uint32_t PMC_REG_ACPI_BASE = 0x40;
-inline constexpr uint16_t PMC_ACPI_BASE_MASK = 0xFFFC;
-inline constexpr uint32_t PMC_REG_GEN_PMCON_B = 0xA4;
-inline constexpr uint8_t GEN_PMCON_B_CLEAR = 0x02;
-inline constexpr uint8_t GEN_PMCON_B_SET = 0x01;
+constexpr uint32_t PMC_DEVICE = 31;
+constexpr uint32_t PMC_FUNCTION = 2;
+constexpr uint32_t PCI_REG_VENDOR_ID = 0x00;
+constexpr uint32_t PMC_REG_ACPI_BASE = 0x40;
+constexpr uint16_t PMC_ACPI_BASE_MASK = 0xFFFC;
+constexpr uint32_t PMC_REG_GEN_PMCON_B = 0xA4;
+constexpr uint8_t GEN_PMCON_B_CLEAR = 0x02;
+constexpr uint8_t GEN_PMCON_B_SET = 0x01;
 
-inline constexpr uint16_t ACPI_PM1_ENABLE_PORT = 0x1802;
-inline constexpr uint16_t ACPI_GPE_ENABLE_PORT = 0x189C;
-inline constexpr uint16_t ACPI_PM1_CONTROL_OFFSET = 4;
-inline constexpr uint16_t PM1_STATUS_WAKE = 0x8000;
-inline constexpr uint32_t PM1_CONTROL_SLEEP_TYPE_S5 = 0x1C00;
+constexpr uint16_t ACPI_PM1_ENABLE_PORT = 0x1802;
+constexpr uint16_t ACPI_GPE_ENABLE_PORT = 0x189C;
+constexpr uint16_t ACPI_PM1_CONTROL_OFFSET = 4;
+constexpr uint16_t PM1_STATUS_WAKE = 0x8000;
+constexpr uint32_t PM1_CONTROL_SLEEP_TYPE_S5 = 0x1C00;
 
 // Host bridge legacy-region attribute registers written on S3 resume, in this order.
 struct HostBridgeWrite {
     uint32_t Register;
     uint8_t Value;
 };
-inline constexpr HostBridgeWrite S3_LEGACY_REGION_WRITES[] = {
+constexpr HostBridgeWrite S3_LEGACY_REGION_WRITES[] = {
     {0x80, 0x30}, {0x85, 0x33}, {0x86, 0x33}};
 
 static void RunBoardGpioSteps() {

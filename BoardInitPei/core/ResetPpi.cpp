@@ -3,9 +3,9 @@
 #include "core/HwAccess.h"
 #include "pi/Guids.h"
 
-inline constexpr uint16_t RESET_CONTROL_PORT = 0xCF9;
+constexpr uint16_t RESET_CONTROL_PORT = 0xCF9;
 // System reset, CPU reset and full reset.
-inline constexpr uint8_t RESET_CONTROL_FULL_RESET = 0x0E;
+constexpr uint8_t RESET_CONTROL_FULL_RESET = 0x0E;
 
 void ResetSystemByCf9(PeiServices*) {
     IoWrite8(RESET_CONTROL_PORT, RESET_CONTROL_FULL_RESET);

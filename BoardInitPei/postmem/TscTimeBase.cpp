@@ -7,7 +7,7 @@
 #include "pi/Guids.h"
 
 // Only the low 24 bits of the PM timer count; bit 23 of a modular difference tells its sign.
-inline constexpr uint32_t PM_TIMER_SIGN_BIT = 1u << 23;
+constexpr uint32_t PM_TIMER_SIGN_BIT = 1u << 23;
 
 uint64_t CalibrateTscFrequency() {
     const uint32_t target = IoRead32(ACPI_PM_TIMER_PORT) + TSC_CALIBRATION_TICKS;

@@ -26,7 +26,8 @@ constexpr uint8_t HOST_BRIDGE_REVISION = 0x07;
 } // namespace
 
 BoardModels::BoardModels(const Scenario& scenario, Clock& clock)
-    : mobile_(IsCompactPch(scenario.lpcDeviceId)), tscHz_(scenario.tscHz),
+    : mobile_(IsCompactPch(scenario.lpcDeviceId)), pmcPresent_(scenario.pmcPresent),
+      tscHz_(scenario.tscHz),
       hostBridge_(mobile_ ? HOST_BRIDGE_ID_MOBILE : HOST_BRIDGE_ID_DESKTOP, HOST_BRIDGE_REVISION),
       heci0_(PchFunctionId(scenario.lpcDeviceId, 0x3A), scenario.lpcRevisionId),
       heci1_(PchFunctionId(scenario.lpcDeviceId, 0x3B), scenario.lpcRevisionId),
@@ -41,7 +42,9 @@ void BoardModels::Attach(Bus& bus) {
     heci1_.Attach(bus, 1);
     heci4_.Attach(bus, 4);
     bus.MapPciFunction(LPC_DEVICE, LPC_FUNCTION, lpc_);
-    pmc_.Attach(bus);
+    if (pmcPresent_) {
+        pmc_.Attach(bus);
+    }
     bus.MapIo(PIT_FIRST_PORT, PIT_PORT_COUNT, pit_);
     bus.MapIo(RESET_CONTROL_PORT, 1, resetControl_);
     bus.MapIo(POST_CODE_PORT, POST_CODE_PORT_COUNT, postCodes_);

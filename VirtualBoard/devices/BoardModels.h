@@ -53,6 +53,7 @@ public:
 
 private:
     bool mobile_;
+    bool pmcPresent_;
     uint64_t tscHz_;
     HostBridge hostBridge_;
     HeciFunction heci0_;

@@ -42,6 +42,8 @@ struct Scenario {
     // PCH identity (LPC device id and revision).
     uint16_t lpcDeviceId = 0xA143;
     uint8_t lpcRevisionId = 0x31;
+    // The power management controller (device 31 function 2) answers; absent, it reads all ones.
+    bool pmcPresent = true;
     // The board's FRU EEPROM product name (read by board identification).
     std::string fruProduct = "mini Pellun ULT";
 };
