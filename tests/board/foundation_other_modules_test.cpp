@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,9 @@ struct VariableCase {
     std::vector<uint8_t> data; // the buffer afterwards (it starts as 0xEE bytes)
     uint32_t attributes;       // 0xCCCCCCCC: left alone
 };
+void PrintTo(const VariableCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class GetVariableTest : public OtherModulesTest,
                         public ::testing::WithParamInterface<VariableCase> {};

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 namespace vboard {
@@ -52,6 +53,9 @@ struct KnobCase {
     std::vector<uint32_t> sizes;
     std::vector<StatusCode> expected;
 };
+void PrintTo(const KnobCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PoolKnobTest : public PoolTest, public ::testing::WithParamInterface<KnobCase> {};
 
