@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -10,3 +11,6 @@ enum class GoodImage { Synthetic, LldFixture };
 
 std::vector<uint8_t> LoadGoodImage(GoodImage which);
 std::string GoodImageName(GoodImage which);
+inline void PrintTo(GoodImage which, std::ostream* out) {
+    *out << GoodImageName(which);
+}

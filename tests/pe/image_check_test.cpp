@@ -144,6 +144,10 @@ const Corruption CORRUPTIONS[] = {
      pe::FaultKind::Format},
 };
 
+void PrintTo(const Corruption* corruption, std::ostream* out) {
+    *out << corruption->Name;
+}
+
 bool HasFault(const std::vector<pe::Fault>& faults, pe::FaultKind kind) {
     return std::ranges::any_of(faults, [kind](const pe::Fault& f) { return f.Kind == kind; });
 }

@@ -104,7 +104,8 @@ TEST_P(LldFixtureRebaseTest, CopyIsFitAndDiffersOnlyAtFixupsByTheDelta) {
     ExpectUnchangedElsewhere(original, moved, fixupBytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(XipBases, LldFixtureRebaseTest, testing::Values(0xFFD1A920u, 0xFFF2D920u));
+INSTANTIATE_TEST_SUITE_P(XipBases, LldFixtureRebaseTest, testing::Values(0xFFD1A920u, 0xFFF2D920u),
+                         [](const auto& info) { return pe::Hex(info.param).substr(2); });
 
 struct CopyDefect {
     const char* Name;
@@ -133,6 +134,10 @@ const CopyDefect COPY_DEFECTS[] = {
      }},
     {"OneByteLonger", [](Bytes& copy, const pe::Image&) { copy.push_back(0); }},
 };
+
+void PrintTo(const CopyDefect* defect, std::ostream* out) {
+    *out << defect->Name;
+}
 
 class CopyDefectTest : public testing::TestWithParam<std::tuple<GoodImage, const CopyDefect*>> {};
 
