@@ -1,5 +1,6 @@
 // Scenario files: every error names the file, the line and key, and what was expected, on one
 // line; every accepted key reaches the Scenario.
+#include "TempPath.h"
 #include "scenario/PiNames.h"
 #include "scenario/ScenarioToml.h"
 
@@ -221,7 +222,7 @@ data = "02"
 }
 
 TEST(ScenarioToml, UnreadableFilesAreNamed) {
-    const auto missing = std::filesystem::temp_directory_path() / "boardinit-no-such-scenario.toml";
+    const auto missing = TempPath("no-such-scenario.toml");
     const auto directory = std::filesystem::temp_directory_path();
     for (const auto& [path, reason] : {std::pair{missing, "No such file or directory"},
                                        std::pair{directory, "it is a directory"}}) {
@@ -238,7 +239,7 @@ TEST(ScenarioToml, UnreadableFilesAreNamed) {
 }
 
 TEST(ScenarioToml, LoadedFileNamesItselfInMessages) {
-    const auto path = std::filesystem::temp_directory_path() / "boardinit-bad-scenario.toml";
+    const auto path = TempPath("bad-scenario.toml");
     std::ofstream(path) << "[cpu]\ntsc_hz = true\n";
     try {
         LoadScenarioToml(path, Scenario{});

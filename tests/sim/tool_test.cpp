@@ -1,10 +1,12 @@
 // The built boardinit-sim as a user runs it: exit statuses and what it prints where.
+#include "TempPath.h"
+
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,7 +18,7 @@ extern char** environ;
 
 namespace {
 
-struct Run {
+struct ToolRun {
     int status = -1;
     std::string out;
     std::string err;
@@ -29,10 +31,9 @@ std::string Slurp(const std::filesystem::path& path) {
     return text.str();
 }
 
-Run RunTool(std::vector<std::string> args) {
-    const auto dir = std::filesystem::temp_directory_path();
-    const auto outPath = dir / ("boardinit-sim-out-" + std::to_string(getpid()));
-    const auto errPath = dir / ("boardinit-sim-err-" + std::to_string(getpid()));
+ToolRun RunTool(std::vector<std::string> args) {
+    const auto outPath = vboard::TempPath("stdout");
+    const auto errPath = vboard::TempPath("stderr");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -46,7 +47,7 @@ Run RunTool(std::vector<std::string> args) {
     }
     argv.push_back(nullptr);
     pid_t pid = 0;
-    Run run;
+    ToolRun run;
     if (posix_spawn(&pid, BOARDINIT_SIM_TOOL, &actions, nullptr, argv.data(), environ) == 0) {
         int wait = 0;
         waitpid(pid, &wait, 0);
@@ -60,7 +61,7 @@ Run RunTool(std::vector<std::string> args) {
     return run;
 }
 
-void ExpectOneErrorLine(const Run& run, const std::string& part) {
+void ExpectOneErrorLine(const ToolRun& run, const std::string& part) {
     EXPECT_EQ(run.status, 2);
     EXPECT_TRUE(run.out.empty()) << run.out;
     ASSERT_FALSE(run.err.empty());
@@ -69,7 +70,7 @@ void ExpectOneErrorLine(const Run& run, const std::string& part) {
 }
 
 TEST(Tool, BadScenarioFileIsOneLineAndStatusTwo) {
-    const auto path = std::filesystem::temp_directory_path() / "boardinit-tool-bad.toml";
+    const auto path = vboard::TempPath("bad.toml");
     std::ofstream(path) << "name = \"bad\"\n[boot]\nmode = \"SOMETIMES\"\n";
     ExpectOneErrorLine(RunTool({"boot", path.string(), "--json"}),
                        path.string() + ":3: key 'boot.mode'");
@@ -84,7 +85,7 @@ TEST(Tool, MissingScenarioFileIsOneLineAndStatusTwo) {
 TEST(Tool, BadArgumentsAreOneLineAndStatusTwo) {
     ExpectOneErrorLine(RunTool({"boot", "--colour"}), "--colour");
     ExpectOneErrorLine(RunTool({"boot", "--backend", "qemu"}), "qemu");
-    ExpectOneErrorLine(RunTool({}), "boot");
+    ExpectOneErrorLine(RunTool({}), "subcommand is required");
 }
 
 TEST(Tool, ImageBackendIsRefusedUntilItExists) {
@@ -92,10 +93,61 @@ TEST(Tool, ImageBackendIsRefusedUntilItExists) {
 }
 
 TEST(Tool, HelpNamesTheCommandAndSucceeds) {
-    const Run run = RunTool({"boot", "--help"});
+    const ToolRun run = RunTool({"boot", "--help"});
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("--trace FILE"), std::string::npos) << run.out;
     EXPECT_TRUE(run.err.empty()) << run.err;
+}
+
+// Exit status follows the report: 3 exactly when the boot recorded defects.
+nlohmann::json JsonBoot(const std::vector<std::string>& args) {
+    const ToolRun run = RunTool(args);
+    EXPECT_TRUE(run.err.empty()) << run.err;
+    const auto report = nlohmann::json::parse(run.out);
+    EXPECT_EQ(run.status, report["defects"].empty() ? 0 : 3) << run.out;
+    return report;
+}
+
+TEST(Tool, DefaultBootReportsJsonAndRepeats) {
+    auto report = JsonBoot({"boot", "--json"});
+    EXPECT_EQ(report["scenario"], "default");
+    EXPECT_EQ(report["backend"], "host");
+    EXPECT_GT(report["stats"]["accesses"].get<uint64_t>(), 0u);
+    // HOBs hold host addresses of the pool, which move between runs; the rest may not.
+    auto again = JsonBoot({"boot", "--json"});
+    report.erase("hobs");
+    again.erase("hobs");
+    EXPECT_EQ(again, report);
+}
+
+TEST(Tool, ScenarioFileNamesTheBoot) {
+    const auto report =
+        JsonBoot({"boot", std::string(BOARDINIT_SCENARIO_DIR) + "/no-pcd.toml", "--json"});
+    EXPECT_EQ(report["scenario"], "no-pcd");
+    EXPECT_TRUE(report["pcd"].empty());
+}
+
+TEST(Tool, TraceFileHoldsEveryAccessInOrder) {
+    const auto path = vboard::TempPath("trace.jsonl");
+    const auto report = JsonBoot({"boot", "--json", "--trace", path.string()});
+    std::ifstream in(path);
+    std::string line;
+    uint64_t seq = 0;
+    uint64_t lastTime = 0;
+    while (std::getline(in, line)) {
+        const auto record = nlohmann::json::parse(line);
+        EXPECT_EQ(record["seq"], seq);
+        EXPECT_GE(record["t_ns"].get<uint64_t>(), lastTime);
+        lastTime = record["t_ns"].get<uint64_t>();
+        ++seq;
+    }
+    EXPECT_EQ(seq, report["stats"]["accesses"].get<uint64_t>());
+    std::filesystem::remove(path);
+}
+
+TEST(Tool, UnwritableTraceFileIsOneLineAndStatusTwo) {
+    ExpectOneErrorLine(RunTool({"boot", "--trace", "/nonexistent/trace.jsonl"}),
+                       "/nonexistent/trace.jsonl: cannot write the trace file");
 }
 
 } // namespace

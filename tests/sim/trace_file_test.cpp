@@ -1,5 +1,6 @@
 // Trace lines: one JSON object per access with the contract's member names, and a file that
 // receives every record even past the in-memory trace's capacity.
+#include "TempPath.h"
 #include "TraceFile.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +83,7 @@ TEST(TraceLine, KindsByName) {
 }
 
 TEST(TraceFile, GetsEveryRecordBeyondTheTraceCapacity) {
-    const auto path = std::filesystem::temp_directory_path() / "boardinit-trace-test.jsonl";
+    const auto path = TempPath("trace.jsonl");
     {
         TraceFile file(path.string());
         Trace trace(3);

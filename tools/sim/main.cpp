@@ -22,9 +22,13 @@ int main(int argc, char** argv) {
     boot->add_option("--trace", options.traceFile,
                      "Write every hardware access to FILE, one JSON object per line")
         ->type_name("FILE");
-    boot->add_option("--backend", options.backend, "Where the module runs: host or image")
-        ->check(CLI::IsMember({"host", "image"}))
-        ->default_str("host");
+    boot->add_option("--backend", options.backend, "Where the module runs: host (default) or image")
+        ->type_name("BACKEND")
+        ->check(CLI::IsMember({"host", "image"}));
+    boot->footer(
+        "Exit status: 0 the boot completed (a recorded platform reset included), 1 internal\n"
+        "error, 2 bad arguments, scenario file or trace file (one message on stderr),\n"
+        "3 the boot recorded defects.");
 
     try {
         app.parse(argc, argv);
