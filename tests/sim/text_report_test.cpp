@@ -28,15 +28,15 @@ TEST(TextReport, StatusesAndBootModeInHexWithNames) {
     BootRecord boot = SampleBoot();
     boot.entryStatus = STATUS_NOT_FOUND;
     const std::string report = Report(boot);
-    ExpectLine(report, "  entry point        0x8000000E NOT_FOUND");
-    ExpectLine(report, "  main sequence      not reached");
-    ExpectLine(report, "  final boot mode    0x11 BOOT_ON_S3_RESUME");
+    ExpectLine(report, "  entry point         0x8000000E NOT_FOUND");
+    ExpectLine(report, "  main sequence       not reached");
+    ExpectLine(report, "  final boot mode     0x11 BOOT_ON_S3_RESUME");
 }
 
 TEST(TextReport, StatusWithoutANameIsHexOnly) {
     BootRecord boot = SampleBoot();
     boot.mainSequenceStatus = 0x80000099;
-    ExpectLine(Report(boot), "  main sequence      0x80000099");
+    ExpectLine(Report(boot), "  main sequence       0x80000099");
 }
 
 TEST(TextReport, PostCodesInOrderEightPerLine) {
@@ -103,11 +103,11 @@ TEST(HobText, LargeDataIsCutWithACount) {
 TEST(TextReport, PlatformInfoFieldByField) {
     const std::string report = Report(SampleBoot());
     ExpectLine(report, "PlatformInfo (PlatformInfoHob, 01015700000000010200)");
-    ExpectLine(report, "  Revision           0x01");
-    ExpectLine(report, "  BoardId            0x0057");
-    ExpectLine(report, "  Reserved7          0x01");
-    ExpectLine(report, "  BoardSku           0x02");
-    ExpectLine(report, "  Reserved9          0x00");
+    ExpectLine(report, "  Revision            0x01");
+    ExpectLine(report, "  BoardId             0x0057");
+    ExpectLine(report, "  Reserved7           0x01");
+    ExpectLine(report, "  BoardSku            0x02");
+    ExpectLine(report, "  Reserved9           0x00");
 }
 
 TEST(TextReport, ShortPlatformInfoShowsWhatIsMissing) {
@@ -115,16 +115,16 @@ TEST(TextReport, ShortPlatformInfoShowsWhatIsMissing) {
     boot.hobs[1].data = {0x01, 0x01, 0x57};
     const std::string report = Report(boot);
     ExpectLine(report, "PlatformInfo (PlatformInfoHob, 010157, only 3 of 10 bytes)");
-    ExpectLine(report, "  BoardId            missing");
+    ExpectLine(report, "  BoardId             missing");
 }
 
 TEST(TextReport, PcdResetDefectsAndTotals) {
     const std::string report = Report(SampleBoot());
-    ExpectLine(report, "  token 6            set 0x0001");
+    ExpectLine(report, "  token 6             set 0x0001");
     ExpectLine(report, "Reset: 0x06 written to port 0x0CF9 ended the boot");
     ExpectLine(report, "  - write to flash at 0xFFD1A930");
-    ExpectLine(report, "  accesses           12345");
-    ExpectLine(report, "  virtual time       987654321 ns (987.654 ms)");
+    ExpectLine(report, "  accesses            12345");
+    ExpectLine(report, "  virtual time        987654321 ns (987.654 ms)");
 
     BootRecord quiet = SampleBoot();
     quiet.reset.reset();

@@ -1,6 +1,6 @@
 #include "HobText.h"
 
-#include "Hex.h"
+#include "TextForms.h"
 #include "pi/PiHob.h"
 #include "scenario/PiNames.h"
 
@@ -16,21 +16,8 @@ namespace {
 
 // Large GUID HOBs (a variable store) would bury the rest of the report.
 constexpr size_t DUMP_LIMIT = 256;
-constexpr int LABEL_WIDTH = 20;
-
-std::string Field(std::string_view indent, std::string_view label, const std::string& value) {
-    std::string line(indent);
-    line += label;
-    line.append(label.size() < LABEL_WIDTH ? LABEL_WIDTH - label.size() : 1, ' ');
-    return line + value + '\n';
-}
-
-std::string Named(const std::string& value, std::string_view name) {
-    return name.empty() ? value : value + " " + std::string(name);
-}
-
 std::string GuidText(const Guid& guid) {
-    return Named(FormatGuid(guid), GuidName(guid));
+    return WithName(FormatGuid(guid), GuidName(guid));
 }
 
 // The whole HOB as the module laid it out, rebuilt from the record, viewed as `T`.
@@ -62,14 +49,14 @@ std::string Handoff(const HobRecord& hob, std::string_view indent) {
     if (!table) {
         return TooShort(hob, indent);
     }
-    return Field(indent, "Version", Hex(table->Version, 8)) +
-           Field(indent, "BootMode",
-                 Named(Hex(table->BootMode, 2), BootModeName(table->BootMode))) +
-           Field(indent, "EfiMemoryTop", Hex(table->EfiMemoryTop, 16)) +
-           Field(indent, "EfiMemoryBottom", Hex(table->EfiMemoryBottom, 16)) +
-           Field(indent, "EfiFreeMemoryTop", Hex(table->EfiFreeMemoryTop, 16)) +
-           Field(indent, "EfiFreeMemoryBottom", Hex(table->EfiFreeMemoryBottom, 16)) +
-           Field(indent, "EfiEndOfHobList", Hex(table->EfiEndOfHobList, 16));
+    return Labelled(indent, "Version", Hex(table->Version, 8)) +
+           Labelled(indent, "BootMode",
+                    WithName(Hex(table->BootMode, 2), BootModeName(table->BootMode))) +
+           Labelled(indent, "EfiMemoryTop", Hex(table->EfiMemoryTop, 16)) +
+           Labelled(indent, "EfiMemoryBottom", Hex(table->EfiMemoryBottom, 16)) +
+           Labelled(indent, "EfiFreeMemoryTop", Hex(table->EfiFreeMemoryTop, 16)) +
+           Labelled(indent, "EfiFreeMemoryBottom", Hex(table->EfiFreeMemoryBottom, 16)) +
+           Labelled(indent, "EfiEndOfHobList", Hex(table->EfiEndOfHobList, 16));
 }
 
 std::string_view MemoryTypeName(uint32_t type) {
@@ -96,11 +83,12 @@ std::string MemoryAllocation(const HobRecord& hob, std::string_view indent) {
     if (!allocation) {
         return TooShort(hob, indent);
     }
-    return Field(indent, "Name", GuidText(allocation->Name)) +
-           Field(indent, "MemoryBaseAddress", Hex(allocation->MemoryBaseAddress, 16)) +
-           Field(indent, "MemoryLength", Hex(allocation->MemoryLength, 16)) +
-           Field(indent, "MemoryType",
-                 Named(Hex(allocation->MemoryType, 8), MemoryTypeName(allocation->MemoryType)));
+    return Labelled(indent, "Name", GuidText(allocation->Name)) +
+           Labelled(indent, "MemoryBaseAddress", Hex(allocation->MemoryBaseAddress, 16)) +
+           Labelled(indent, "MemoryLength", Hex(allocation->MemoryLength, 16)) +
+           Labelled(
+               indent, "MemoryType",
+               WithName(Hex(allocation->MemoryType, 8), MemoryTypeName(allocation->MemoryType)));
 }
 
 std::string_view ResourceTypeName(uint32_t type) {
@@ -143,17 +131,18 @@ std::string ResourceDescriptor(const HobRecord& hob, std::string_view indent) {
     if (!resource) {
         return TooShort(hob, indent);
     }
-    return Field(indent, "Owner", GuidText(resource->Owner)) +
-           Field(indent, "ResourceType",
-                 Named(Hex(resource->ResourceType, 8), ResourceTypeName(resource->ResourceType))) +
-           Field(indent, "ResourceAttribute", ResourceAttributes(resource->ResourceAttribute)) +
-           Field(indent, "PhysicalStart", Hex(resource->PhysicalStart, 16)) +
-           Field(indent, "ResourceLength", Hex(resource->ResourceLength, 16));
+    return Labelled(indent, "Owner", GuidText(resource->Owner)) +
+           Labelled(
+               indent, "ResourceType",
+               WithName(Hex(resource->ResourceType, 8), ResourceTypeName(resource->ResourceType))) +
+           Labelled(indent, "ResourceAttribute", ResourceAttributes(resource->ResourceAttribute)) +
+           Labelled(indent, "PhysicalStart", Hex(resource->PhysicalStart, 16)) +
+           Labelled(indent, "ResourceLength", Hex(resource->ResourceLength, 16));
 }
 
 std::string GuidExtension(const HobRecord& hob, std::string_view indent) {
-    return Field(indent, "Name", hob.guid ? GuidText(*hob.guid) : std::string("(missing)")) +
-           Field(indent, "data", std::to_string(hob.data.size()) + " bytes") +
+    return Labelled(indent, "Name", hob.guid ? GuidText(*hob.guid) : std::string("(missing)")) +
+           Labelled(indent, "data", std::to_string(hob.data.size()) + " bytes") +
            HexDump(hob.data, std::string(indent) + "  ", DUMP_LIMIT);
 }
 
@@ -162,15 +151,15 @@ std::string Cpu(const HobRecord& hob, std::string_view indent) {
     if (!cpu) {
         return TooShort(hob, indent);
     }
-    return Field(indent, "SizeOfMemorySpace", std::to_string(cpu->SizeOfMemorySpace) + " bits") +
-           Field(indent, "SizeOfIoSpace", std::to_string(cpu->SizeOfIoSpace) + " bits");
+    return Labelled(indent, "SizeOfMemorySpace", std::to_string(cpu->SizeOfMemorySpace) + " bits") +
+           Labelled(indent, "SizeOfIoSpace", std::to_string(cpu->SizeOfIoSpace) + " bits");
 }
 
 std::string Undecoded(const HobRecord& hob, std::string_view indent) {
     if (hob.data.empty()) {
         return {};
     }
-    return Field(indent, "data", std::to_string(hob.data.size()) + " bytes") +
+    return Labelled(indent, "data", std::to_string(hob.data.size()) + " bytes") +
            HexDump(hob.data, std::string(indent) + "  ", DUMP_LIMIT);
 }
 

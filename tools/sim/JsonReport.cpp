@@ -1,7 +1,7 @@
 #include "JsonReport.h"
 
-#include "Hex.h"
 #include "Records.h"
+#include "TextForms.h"
 #include "scenario/PiNames.h"
 
 #include <string_view>

@@ -1,8 +1,8 @@
 #include "TextReport.h"
 
-#include "Hex.h"
 #include "HobText.h"
 #include "Records.h"
+#include "TextForms.h"
 #include "scenario/PiNames.h"
 
 #include <algorithm>
@@ -15,8 +15,6 @@
 namespace vboard {
 
 namespace {
-
-constexpr int LABEL_WIDTH = 18;
 
 std::string LeftAligned(std::string_view text, size_t width) {
     std::string padded(text);
@@ -34,15 +32,11 @@ std::string Ordinal(size_t index) {
 }
 
 void Line(std::ostream& out, std::string_view label, std::string_view value) {
-    out << "  " << LeftAligned(label, LABEL_WIDTH) << ' ' << value << '\n';
-}
-
-std::string Named(std::string value, std::string_view name) {
-    return name.empty() ? value : value + " " + std::string(name);
+    out << Labelled("  ", label, value);
 }
 
 std::string StatusText(const std::optional<StatusCode>& status) {
-    return status ? Named(Hex(*status, 8), StatusName(*status)) : "not reached";
+    return status ? WithName(Hex(*status, 8), StatusName(*status)) : "not reached";
 }
 
 // A section with nothing to show is one line.
@@ -62,7 +56,7 @@ void Statuses(std::ostream& out, const BootRecord& boot) {
     out << "Status\n";
     Line(out, "entry point", StatusText(boot.entryStatus));
     Line(out, "main sequence", StatusText(boot.mainSequenceStatus));
-    Line(out, "final boot mode", Named(Hex(boot.bootMode, 2), BootModeName(boot.bootMode)));
+    Line(out, "final boot mode", WithName(Hex(boot.bootMode, 2), BootModeName(boot.bootMode)));
 }
 
 void PostCodes(std::ostream& out, const BootRecord& boot) {
@@ -88,7 +82,7 @@ void Ppis(std::ostream& out, const BootRecord& boot) {
         const auto& ppi = boot.ppis[i];
         out << "  " << Ordinal(i) << "  "
             << LeftAligned(ppi.installedByModule ? "module" : "board", 6) << "  "
-            << Named(FormatGuid(ppi.guid), GuidName(ppi.guid)) << '\n';
+            << WithName(FormatGuid(ppi.guid), GuidName(ppi.guid)) << '\n';
     }
 }
 
@@ -100,7 +94,7 @@ void Hobs(std::ostream& out, const BootRecord& boot) {
     for (size_t i = 0; i < boot.hobs.size(); ++i) {
         const auto& hob = boot.hobs[i];
         out << "  " << Ordinal(i) << "  " << Hex(hob.address, 8) << "  "
-            << Named(Hex(hob.type, 4), HobTypeName(hob.type)) << ", " << hob.length << " bytes\n"
+            << WithName(Hex(hob.type, 4), HobTypeName(hob.type)) << ", " << hob.length << " bytes\n"
             << HobDetails(hob, "        ");
     }
 }

@@ -1,5 +1,6 @@
-// Hex spellings shared by the reports: registers and codes as 0x-prefixed upper-case numbers of a
-// fixed width, byte strings as lower-case digits without separators.
+// Spellings shared by the reports: registers and codes as 0x-prefixed upper-case numbers of a
+// fixed width, byte strings as lower-case digits without separators, and the labelled lines and
+// dumps of the text report.
 #pragma once
 
 #include <cstdint>
@@ -16,5 +17,10 @@ std::string HexBytes(std::span<const uint8_t> bytes);
 // A dump for people: lines of 16 bytes, "0010  01 02 ... 08  09 ... 10", each after `indent`.
 // Bytes past `limit` are left out and counted on a last line.
 std::string HexDump(std::span<const uint8_t> bytes, std::string_view indent, size_t limit);
+
+// "0x11 BOOT_ON_S3_RESUME"; just the value when it has no name.
+std::string WithName(const std::string& value, std::string_view name);
+// One "label   value" line; values line up across the report.
+std::string Labelled(std::string_view indent, std::string_view label, std::string_view value);
 
 } // namespace vboard

@@ -1,9 +1,15 @@
-#include "Hex.h"
+#include "TextForms.h"
 
 #include <algorithm>
 #include <cstdio>
 
 namespace vboard {
+
+namespace {
+
+constexpr size_t LABEL_WIDTH = 20;
+
+} // namespace
 
 std::string Hex(uint64_t value, int digits) {
     char text[24];
@@ -41,6 +47,18 @@ std::string HexDump(std::span<const uint8_t> bytes, std::string_view indent, siz
                 " more bytes (the JSON report has them all)\n";
     }
     return text;
+}
+
+std::string WithName(const std::string& value, std::string_view name) {
+    return name.empty() ? value : value + " " + std::string(name);
+}
+
+std::string Labelled(std::string_view indent, std::string_view label, std::string_view value) {
+    std::string line(indent);
+    line += label;
+    line.append(label.size() < LABEL_WIDTH ? LABEL_WIDTH - label.size() : 1, ' ');
+    line += value;
+    return line + '\n';
 }
 
 } // namespace vboard
