@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -28,6 +29,12 @@ public:
 using ServiceArgs = std::span<const uint32_t, 8>;
 // A board service: returns EDX:EAX.
 using ServiceHandler = std::function<uint64_t(ServiceArgs args)>;
+
+// What a backend measured of the guest's execution; empty where it cannot tell.
+struct GuestStats {
+    std::optional<uint64_t> instructions;
+    std::optional<uint32_t> stackPeakBytes; // deepest extent of the guest stack, from its top
+};
 
 class Guest {
 public:
@@ -53,6 +60,15 @@ public:
 
     // The module function that contains `address`, or "" when it is not module code.
     virtual std::string ModuleFunctionAt(uint32_t address) const = 0;
+
+    // The IDTR that SIDT returns, where the foundation keeps its services pointer. The host
+    // backend's IDTR lives with the host bus, so there this does nothing.
+    virtual void SetIdtr(uint16_t limit, uint32_t base) {
+        static_cast<void>(limit);
+        static_cast<void>(base);
+    }
+
+    virtual GuestStats Stats() const { return {}; }
 
     template <typename T>
     T Read(uint32_t address) {
