@@ -29,7 +29,7 @@ bool IsHostBackend(const Guest& guest) {
 
 BootSession::BootSession(Board& board, Guest& guest) : board_(board), guest_(guest) {
     if (!IsHostBackend(guest_)) {
-        guest_.MapRam("cache-as-ram", CAR_STACK_BASE, CAR_STACK_SIZE);
+        guest_.MapRam(CAR_STACK_REGION, CAR_STACK_BASE, CAR_STACK_SIZE);
     }
     foundation_ =
         std::make_unique<PeiFoundation>(guest_, board_.scenario(), MapFoundationMemory(guest_));

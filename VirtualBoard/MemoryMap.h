@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace vboard {
 
 // Cache-as-RAM: the module's stack on the image backend (the host build runs on the host stack).
+// The image backend recognises the region by its name.
+inline constexpr std::string_view CAR_STACK_REGION = "cache-as-ram";
 inline constexpr uint32_t CAR_STACK_BASE = 0xFEF00000;
 inline constexpr uint32_t CAR_STACK_SIZE = 0x00040000;
 
