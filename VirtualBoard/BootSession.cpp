@@ -34,6 +34,7 @@ BootSession::BootSession(Board& board, Guest& guest) : board_(board), guest_(gue
     foundation_ =
         std::make_unique<PeiFoundation>(guest_, board_.scenario(), MapFoundationMemory(guest_));
     modules_ = std::make_unique<OtherModules>(*foundation_, board_.scenario());
+    guest_.SetIdtr(foundation_->IdtLimit(), foundation_->IdtBase());
     if (IsHostBackend(guest_)) {
         hostBus_.emplace(board_.bus(), Idtr{foundation_->IdtLimit(), foundation_->IdtBase()});
     }
