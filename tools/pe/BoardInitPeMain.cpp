@@ -50,7 +50,9 @@ int RunCheck(const std::string& path, const std::string& against) {
     const pe::Image image = pe::ParseImage(bytes);
     std::cout << path << ": fit to execute in place at " << pe::Hex(image.ImageBase) << " ("
               << pe::HighLowFixups(image).size() << " fixups"
-              << (against.empty() ? "" : ", differs from " + against + " only by them") << ")\n";
+              << (against.empty() ? ""
+                                  : ", differs from " + against + " only there and in ImageBase")
+              << ")\n";
     return 0;
 }
 
