@@ -1,0 +1,198 @@
+#include "image/BusBridge.h"
+
+#include <stdexcept>
+#include <utility>
+
+namespace vboard {
+namespace {
+
+constexpr uint32_t EFLAGS_CARRY = 1u << 0;
+constexpr uint32_t EFLAGS_PARITY = 1u << 2;
+constexpr uint32_t EFLAGS_ADJUST = 1u << 4;
+constexpr uint32_t EFLAGS_ZERO = 1u << 6;
+constexpr uint32_t EFLAGS_SIGN = 1u << 7;
+constexpr uint32_t EFLAGS_OVERFLOW = 1u << 11;
+
+uint64_t Mask(unsigned bytes) {
+    return bytes >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * bytes)) - 1;
+}
+
+bool IsAccessSize(int size) {
+    return size == 1 || size == 2 || size == 4 || size == 8;
+}
+
+} // namespace
+
+BusBridge::BusBridge(Unicorn& engine, Bus& bus, HookFence& fence, GuestMemory& memory,
+                     ExecutionCounter& counter, const CodeNames& names)
+    : engine_(engine), bus_(bus), fence_(fence), memory_(memory), counter_(counter), names_(names) {
+    engine_.AddInstructionHook(UC_X86_INS_IN, &BusBridge::OnIn, this);
+    engine_.AddInstructionHook(UC_X86_INS_OUT, &BusBridge::OnOut, this);
+    engine_.AddInstructionHook(UC_X86_INS_CPUID, &BusBridge::OnCpuid, this);
+}
+
+void BusBridge::MapDecodedRanges() {
+    for (const MemoryRange& range : bus_.DecodedMemoryRanges()) {
+        MapDevicePages(range.base, range.size);
+    }
+}
+
+bool BusBridge::MapDecodedRangeAt(uint64_t address) {
+    for (const MemoryRange& range : bus_.DecodedMemoryRanges()) {
+        if (address >= range.base && address - range.base < range.size) {
+            MapDevicePages(range.base, range.size);
+            const GuestRegion* region = memory_.Find(address);
+            return region != nullptr && region->kind == RegionKind::Device;
+        }
+    }
+    return false;
+}
+
+void BusBridge::MapDevicePages(uint32_t base, uint32_t size) {
+    for (const auto& [runBase, runSize] : memory_.ClaimDevicePages(base, size)) {
+        DeviceRun& run = runs_.emplace_back(DeviceRun{this, runBase});
+        CheckUnicorn(uc_mmio_map(engine_.get(), runBase, runSize, &BusBridge::OnDeviceRead, &run,
+                                 &BusBridge::OnDeviceWrite, &run),
+                     "mapping device memory");
+        engine_.AddHook(UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, &BusBridge::OnDeviceAccess, this,
+                        runBase, uint64_t{runBase} + runSize - 1);
+    }
+}
+
+uint32_t BusBridge::OnIn(uc_engine*, uint32_t port, int size, void* self) {
+    auto& bridge = *static_cast<BusBridge*>(self);
+    return bridge.fence_.Run(
+        [&] { return bridge.bus_.IoRead(static_cast<uint16_t>(port), 8 * size); }, ~0u);
+}
+
+void BusBridge::OnOut(uc_engine*, uint32_t port, int size, uint32_t value, void* self) {
+    auto& bridge = *static_cast<BusBridge*>(self);
+    bridge.fence_.Run([&] {
+        bridge.bus_.IoWrite(static_cast<uint16_t>(port), 8 * size,
+                            static_cast<uint32_t>(value & Mask(size)));
+    });
+}
+
+// Returning 1 skips the emulator's own CPUID.
+int BusBridge::OnCpuid(uc_engine*, void* self) {
+    auto& bridge = *static_cast<BusBridge*>(self);
+    bridge.fence_.Run([&] {
+        const auto registers = bridge.bus_.Cpuid(bridge.engine_.Read(UC_X86_REG_EAX));
+        bridge.engine_.Write(UC_X86_REG_EAX, registers[0]);
+        bridge.engine_.Write(UC_X86_REG_EBX, registers[1]);
+        bridge.engine_.Write(UC_X86_REG_ECX, registers[2]);
+        bridge.engine_.Write(UC_X86_REG_EDX, registers[3]);
+    });
+    return 1;
+}
+
+void BusBridge::OnDeviceAccess(uc_engine*, uc_mem_type type, uint64_t address, int size,
+                               int64_t value, void* self) {
+    auto& bridge = *static_cast<BusBridge*>(self);
+    bridge.fence_.Run([&] {
+        if (!IsAccessSize(size)) {
+            throw bridge.names_.Defect("a " + std::to_string(size) +
+                                           "-byte access to device memory at " +
+                                           HexAddress(static_cast<uint32_t>(address)),
+                                       bridge.engine_.Read(UC_X86_REG_EIP));
+        }
+        const auto bytes = static_cast<unsigned>(size);
+        if (type == UC_MEM_READ) {
+            bridge.read_ = {address, bytes,
+                            bridge.bus_.MemRead(static_cast<uint32_t>(address), 8 * bytes)};
+        } else {
+            bridge.bus_.MemWrite(static_cast<uint32_t>(address), 8 * bytes,
+                                 static_cast<uint64_t>(value) & Mask(bytes));
+        }
+    });
+}
+
+uint64_t BusBridge::OnDeviceRead(uc_engine*, uint64_t offset, unsigned size, void* run) {
+    const auto& device = *static_cast<DeviceRun*>(run);
+    BusBridge& bridge = *device.bridge;
+    return bridge.fence_.Run([&] {
+        const uint64_t address = device.base + offset;
+        const DeviceRead& read = bridge.read_;
+        if (address < read.address || address + size > read.address + read.size) {
+            throw std::logic_error("device read at " + HexAddress(static_cast<uint32_t>(address)) +
+                                   " without its memory hook");
+        }
+        return (read.value >> (8 * (address - read.address))) & Mask(size);
+    });
+}
+
+// The memory hook already made the write, at its full width.
+void BusBridge::OnDeviceWrite(uc_engine*, uint64_t, unsigned, uint64_t, void*) {}
+
+void BusBridge::AnswerAt(const std::vector<EmulatedSite>& sites) {
+    for (const EmulatedSite& site : sites) {
+        SiteHook& hook = sites_.emplace_back(SiteHook{this, site});
+        engine_.AddHook(UC_HOOK_CODE, &BusBridge::OnSite, &hook, site.address, site.address);
+    }
+}
+
+void BusBridge::OnSite(uc_engine*, uint64_t, uint32_t, void* hook) {
+    const auto& site = *static_cast<SiteHook*>(hook);
+    site.bridge->fence_.Run([&] { site.bridge->Answer(site.site); });
+}
+
+void BusBridge::Answer(const EmulatedSite& site) {
+    const auto wide = [&](uint64_t value) {
+        engine_.Write(UC_X86_REG_EAX, static_cast<uint32_t>(value));
+        engine_.Write(UC_X86_REG_EDX, static_cast<uint32_t>(value >> 32));
+    };
+    switch (site.op) {
+    case EmulatedOp::ReadMsr:
+        wide(bus_.ReadMsr(engine_.Read(UC_X86_REG_ECX)));
+        break;
+    case EmulatedOp::WriteMsr:
+        bus_.WriteMsr(engine_.Read(UC_X86_REG_ECX),
+                      uint64_t{engine_.Read(UC_X86_REG_EDX)} << 32 | engine_.Read(UC_X86_REG_EAX));
+        break;
+    case EmulatedOp::ReadTsc:
+        wide(bus_.ReadTsc());
+        break;
+    case EmulatedOp::ReadCr4:
+        engine_.Write(GENERAL_REGISTERS[site.gpr], bus_.Cr4());
+        break;
+    case EmulatedOp::WriteCr4:
+        bus_.SetCr4(engine_.Read(GENERAL_REGISTERS[site.gpr]));
+        break;
+    }
+    engine_.Write(UC_X86_REG_EIP, site.address + site.length);
+    counter_.Redirected();
+}
+
+bool BusBridge::AnswerInvalidOpcode(uint32_t eip) {
+    uint8_t code[3] = {};
+    if (uc_mem_read(engine_.get(), eip, code, sizeof code) != UC_ERR_OK || code[0] != 0x0F) {
+        return false;
+    }
+    uint32_t length = 0;
+    if (code[1] == 0x37) { // GETSEC
+        engine_.Write(UC_X86_REG_EAX,
+                      bus_.GetSec(engine_.Read(UC_X86_REG_EAX), engine_.Read(UC_X86_REG_EBX)));
+        length = 2;
+    } else if (code[1] == 0xC7 && (code[2] & 0xF8) == 0xF0) { // RDRAND r32: mod 3, reg 6
+        uint32_t value = 0;
+        const bool delivered = bus_.RdRand(&value);
+        engine_.Write(GENERAL_REGISTERS[code[2] & 7], delivered ? value : 0);
+        uint32_t flags = engine_.Read(UC_X86_REG_EFLAGS);
+        flags &= ~(EFLAGS_CARRY | EFLAGS_PARITY | EFLAGS_ADJUST | EFLAGS_ZERO | EFLAGS_SIGN |
+                   EFLAGS_OVERFLOW);
+        engine_.Write(UC_X86_REG_EFLAGS, flags | (delivered ? EFLAGS_CARRY : 0));
+        length = 3;
+    } else {
+        return false;
+    }
+    engine_.Write(UC_X86_REG_EIP, eip + length);
+    counter_.Redirected();
+    resumeAt_ = eip + length;
+    return true;
+}
+
+bool BusBridge::ResumesAt(uint32_t eip) {
+    return std::exchange(resumeAt_, std::nullopt) == eip;
+}
+
+} // namespace vboard

@@ -1,0 +1,58 @@
+#include "image/ExecutionCounter.h"
+
+namespace vboard {
+
+ExecutionCounter::ExecutionCounter(Unicorn& engine, HookFence& fence, const CodeNames& names,
+                                   uint64_t budget)
+    : engine_(engine), fence_(fence), names_(names), budget_(budget) {
+    engine_.AddHook(UC_HOOK_BLOCK, &ExecutionCounter::OnBlock, this, 1, 0);
+}
+
+void ExecutionCounter::Enter(uint32_t function) {
+    frames_.push_back({function, 0});
+}
+
+void ExecutionCounter::Leave() {
+    frames_.pop_back();
+}
+
+void ExecutionCounter::OnBlock(uc_engine*, uint64_t address, uint32_t size, void* self) {
+    auto& counter = *static_cast<ExecutionCounter*>(self);
+    counter.fence_.Run([&] { counter.Count(address, size); });
+}
+
+void ExecutionCounter::Count(uint64_t address, uint32_t size) {
+    uint32_t instructions = InstructionsIn(address, size);
+    if (repeatedTailEnd_ == address + size) {
+        instructions = 0;
+    }
+    repeatedTailEnd_.reset();
+    lastBlockEnd_ = address + size;
+    total_ += instructions;
+    if (frames_.empty()) {
+        return;
+    }
+    Frame& frame = frames_.back();
+    frame.executed += instructions;
+    if (frame.executed > budget_) {
+        const std::string function = names_.Describe(frame.function);
+        throw names_.Defect("the call of " + function + " did not return within " +
+                                std::to_string(budget_) + " instructions",
+                            static_cast<uint32_t>(address));
+    }
+}
+
+uint32_t ExecutionCounter::InstructionsIn(uint64_t address, uint32_t size) {
+    const uint64_t key = address << 16 | size;
+    if (auto known = blockInstructions_.find(key); known != blockInstructions_.end()) {
+        return known->second;
+    }
+    // The block is about to run, so the cache holds it and the request translates nothing.
+    uc_tb block{};
+    CheckUnicorn(uc_ctl_request_cache(engine_.get(), address, &block),
+                 "reading a translation block");
+    blockInstructions_.emplace(key, block.icount);
+    return block.icount;
+}
+
+} // namespace vboard

@@ -1,0 +1,54 @@
+// Counts the instructions the guest runs and holds each board call into the guest to its
+// instruction budget, so a loop that the board never releases ends as a defect instead of a hang.
+// It hooks translation blocks, not instructions: a block's instruction count comes from the
+// emulator's block cache, once per block.
+#pragma once
+
+#include "image/CodeNames.h"
+#include "image/HookFence.h"
+#include "image/Unicorn.h"
+
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace vboard {
+
+class ExecutionCounter {
+public:
+    ExecutionCounter(Unicorn& engine, HookFence& fence, const CodeNames& names, uint64_t budget);
+
+    // A board call into `function` begins or ends. Instructions count against the innermost
+    // call only: a nested call has a budget of its own.
+    void Enter(uint32_t function);
+    void Leave();
+
+    // An answered instruction moved EIP past itself: the rest of its block, already counted,
+    // runs again as a block of its own.
+    void Redirected() { repeatedTailEnd_ = lastBlockEnd_; }
+
+    uint64_t Instructions() const { return total_; }
+
+private:
+    struct Frame {
+        uint32_t function;
+        uint64_t executed;
+    };
+
+    static void OnBlock(uc_engine* engine, uint64_t address, uint32_t size, void* self);
+    void Count(uint64_t address, uint32_t size);
+    uint32_t InstructionsIn(uint64_t address, uint32_t size);
+
+    Unicorn& engine_;
+    HookFence& fence_;
+    const CodeNames& names_;
+    uint64_t budget_;
+    std::vector<Frame> frames_;
+    std::unordered_map<uint64_t, uint32_t> blockInstructions_; // key: address << 16 | size
+    uint64_t total_ = 0;
+    uint64_t lastBlockEnd_ = 0;
+    std::optional<uint64_t> repeatedTailEnd_;
+};
+
+} // namespace vboard

@@ -1,0 +1,37 @@
+// The image backend: the module's real XIP image runs in the Unicorn CPU emulator on the board's
+// bus. Its flash is mapped read-only at the image's base; the guest's stack is the RAM region
+// the board maps under IMAGE_STACK_REGION; board services are emulator exits.
+#pragma once
+
+#include "bus/Bus.h"
+#include "guest/Guest.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vboard {
+
+// The RAM region (Guest::MapRam) that the image backend runs the guest's stack on.
+inline constexpr std::string_view IMAGE_STACK_REGION = "cache-as-ram";
+
+struct ImageGuestOptions {
+    // Where board-service entries live: code no one else uses, away from the board's RAM.
+    uint32_t servicesBase = 0xFEFF0000;
+    uint32_t servicesSize = 0x00010000;
+    // Unmapped pages below the stack, so a stack that outgrows it faults at once.
+    uint32_t stackGuardSize = 0x00010000;
+    // Instructions one board call into the guest may run itself (its nested calls have their
+    // own) before it counts as a loop the board never releases.
+    uint64_t instructionBudget = 500'000'000;
+};
+
+// Loads the PE32 image at `xipImagePath`, which must be linked or rebased for `base`, with the
+// symbols of `mapPath` (lld-link /map of the linked image). Maps every range `bus` decodes.
+// Throws std::runtime_error when a file cannot be read or is not such an image.
+std::unique_ptr<Guest> MakeImageGuest(Bus& bus, const std::string& xipImagePath, uint32_t base,
+                                      const std::string& mapPath,
+                                      const ImageGuestOptions& options = {});
+
+} // namespace vboard
