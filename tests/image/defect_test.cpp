@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 
 namespace vboard::image_test {
 namespace {
@@ -26,6 +27,10 @@ struct DefectCase {
     std::string message;
     bool atRoutine; // the faulting instruction lies in the routine itself
 };
+
+void PrintTo(const DefectCase& defect, std::ostream* out) {
+    *out << defect.name;
+}
 
 const DefectCase DEFECTS[] = {
     {"FlashWrite", "guest::WriteOwnFlash", {1}, "write to the module's flash at 0x1000", true},
