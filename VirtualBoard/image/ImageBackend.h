@@ -1,6 +1,6 @@
 // The image backend: the module's real XIP image runs in the Unicorn CPU emulator on the board's
 // bus. Its flash is mapped read-only at the image's base; the guest's stack is the RAM region
-// the board maps under IMAGE_STACK_REGION; board services are emulator exits.
+// the board maps under CAR_STACK_REGION (MemoryMap.h); board services are emulator exits.
 #pragma once
 
 #include "bus/Bus.h"
@@ -9,12 +9,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 
 namespace vboard {
-
-// The RAM region (Guest::MapRam) that the image backend runs the guest's stack on.
-inline constexpr std::string_view IMAGE_STACK_REGION = "cache-as-ram";
 
 struct ImageGuestOptions {
     // Where board-service entries live: code no one else uses, away from the board's RAM.

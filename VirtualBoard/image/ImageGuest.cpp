@@ -1,5 +1,6 @@
 #include "image/ImageGuest.h"
 
+#include "MemoryMap.h"
 #include "image/EmulatedSites.h"
 
 #include <algorithm>
@@ -78,7 +79,7 @@ ImageGuest::ImageGuest(Bus& bus, XipImage image, LinkerMap map, const ImageGuest
 }
 
 uint32_t ImageGuest::MapRam(std::string_view name, uint32_t preferredBase, uint32_t size) {
-    const bool isStack = name == IMAGE_STACK_REGION;
+    const bool isStack = name == CAR_STACK_REGION;
     if (isStack && stack_ != nullptr) {
         throw std::logic_error("the guest stack is mapped already");
     }
@@ -142,7 +143,7 @@ uint64_t ImageGuest::Call(uint32_t function, std::span<const uint32_t> args) {
     }
     if (stack_ == nullptr) {
         throw std::logic_error("a guest call before the guest stack (" +
-                               std::string(IMAGE_STACK_REGION) + ") is mapped");
+                               std::string(CAR_STACK_REGION) + ") is mapped");
     }
     const uint32_t caller = depth_ > 0 ? engine_.Read(UC_X86_REG_EIP) : function;
     CallFrame frame(*this, function);

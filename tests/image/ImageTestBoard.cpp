@@ -43,7 +43,7 @@ ImageTestBoard::ImageTestBoard(const ImageGuestOptions& options)
     : map(LinkerMap::Load(IMAGE_TEST_GUEST_MAP, IMAGE_TEST_GUEST_BASE)) {
     guest =
         MakeImageGuest(bus, IMAGE_TEST_GUEST, IMAGE_TEST_GUEST_BASE, IMAGE_TEST_GUEST_MAP, options);
-    guest->MapRam(IMAGE_STACK_REGION, STACK_BASE, STACK_SIZE);
+    guest->MapRam(CAR_STACK_REGION, CAR_STACK_BASE, CAR_STACK_SIZE);
     guest->MapRam("scratch", SCRATCH_BASE, SCRATCH_SIZE);
 }
 

@@ -2,6 +2,7 @@
 // backend, with the stack region and a scratch RAM region mapped as the board maps them.
 #pragma once
 
+#include "MemoryMap.h"
 #include "bus/Bus.h"
 #include "guest/Guest.h"
 #include "image/ImageBackend.h"
@@ -20,8 +21,6 @@ inline constexpr uint32_t DEVICE_BASE = 0xFED40000;
 inline constexpr uint32_t DEVICE_SIZE = 0x1000;
 inline constexpr uint16_t PORTS_BASE = 0x60;
 inline constexpr uint16_t PORTS_COUNT = 8;
-inline constexpr uint32_t STACK_BASE = 0xFEF00000;
-inline constexpr uint32_t STACK_SIZE = 0x40000;
 inline constexpr uint32_t SCRATCH_BASE = 0x00100000;
 inline constexpr uint32_t SCRATCH_SIZE = 0x10000;
 

@@ -100,7 +100,7 @@ TEST(ImageCall, GuestMemoryIsSharedWithTheBoard) {
 TEST(ImageCall, RamRegionsMayNotOverlap) {
     ImageTestBoard board;
     EXPECT_THROW(board.guest->MapRam("again", SCRATCH_BASE + 0x800, 0x1000), std::logic_error);
-    EXPECT_THROW(board.guest->MapRam("in the guard", STACK_BASE - 0x1000, 0x1000),
+    EXPECT_THROW(board.guest->MapRam("in the guard", CAR_STACK_BASE - 0x1000, 0x1000),
                  std::logic_error);
     EXPECT_THROW(board.guest->MapRam("on a device", DEVICE_BASE, 0x1000), std::logic_error);
 }
