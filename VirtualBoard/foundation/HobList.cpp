@@ -18,8 +18,6 @@ HobList::HobList(Guest& guest, uint32_t memoryBottom, uint32_t memoryTop, uint32
                  BootMode bootMode, std::optional<uint32_t> failCreate)
     : guest_(guest), head_(memoryBottom), memoryTop_(memoryTop), freeTop_(freeTop),
       end_(memoryBottom), bootMode_(bootMode), failCreate_(failCreate) {
-    auto bytes = guest_.Bytes(memoryBottom, freeTop - memoryBottom);
-    std::fill(bytes.begin(), bytes.end(), std::byte{UNINITIALISED_FILL});
     Append(HOB_TYPE_HANDOFF, sizeof(HobHandoffInfoTable));
 }
 
@@ -58,6 +56,9 @@ void HobList::SetBootMode(BootMode mode) {
 
 uint32_t HobList::Append(uint16_t type, uint32_t roundedLength) {
     const uint32_t hob = end_;
+    // Filled as it is handed out rather than all at once: a boot touches only the pages it uses.
+    auto body = guest_.Bytes(hob, roundedLength);
+    std::fill(body.begin(), body.end(), std::byte{UNINITIALISED_FILL});
     guest_.Write(hob, HobHeader{type, static_cast<uint16_t>(roundedLength), 0});
     end_ = hob + roundedLength;
     guest_.Write(end_, HobHeader{HOB_TYPE_END_OF_HOB_LIST, HEADER_SIZE, 0});

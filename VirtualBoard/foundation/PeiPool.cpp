@@ -7,10 +7,8 @@
 namespace vboard {
 
 PeiPool::PeiPool(Guest& guest, uint32_t base, uint32_t size, const FoundationFaults& faults)
-    : base_(base), size_(size), failAllocation_(faults.failAllocation), limit_(faults.poolLimit) {
-    auto bytes = guest.Bytes(base, size);
-    std::fill(bytes.begin(), bytes.end(), std::byte{UNINITIALISED_FILL});
-}
+    : guest_(guest), base_(base), size_(size), failAllocation_(faults.failAllocation),
+      limit_(faults.poolLimit) {}
 
 StatusCode PeiPool::Allocate(uint32_t size, uint32_t& buffer) {
     ++calls_;
@@ -25,6 +23,9 @@ StatusCode PeiPool::Allocate(uint32_t size, uint32_t& buffer) {
         return STATUS_OUT_OF_RESOURCES;
     }
     buffer = base_ + next_;
+    // Filled as it is handed out rather than all at once: a boot touches only the pages it uses.
+    auto bytes = guest_.Bytes(buffer, static_cast<uint32_t>(rounded));
+    std::fill(bytes.begin(), bytes.end(), std::byte{UNINITIALISED_FILL});
     next_ += static_cast<uint32_t>(rounded);
     handedOut_ += size;
     return STATUS_SUCCESS;

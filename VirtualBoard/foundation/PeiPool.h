@@ -23,6 +23,7 @@ public:
     uint64_t HandedOut() const { return handedOut_; }
 
 private:
+    Guest& guest_;
     uint32_t base_;
     uint32_t size_;
     std::optional<uint32_t> failAllocation_;
