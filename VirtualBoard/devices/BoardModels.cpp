@@ -33,7 +33,11 @@ BoardModels::BoardModels(const Scenario& scenario, Clock& clock)
       heci1_(PchFunctionId(scenario.lpcDeviceId, 0x3B), scenario.lpcRevisionId),
       heci4_(PchFunctionId(scenario.lpcDeviceId, 0x3E), scenario.lpcRevisionId),
       lpc_(scenario.lpcDeviceId, scenario.lpcRevisionId), acpi_(clock),
-      pmc_(PchFunctionId(scenario.lpcDeviceId, 0x21), scenario.lpcRevisionId, acpi_) {}
+      pmc_(PchFunctionId(scenario.lpcDeviceId, 0x21), scenario.lpcRevisionId, acpi_),
+      smbus_(PchFunctionId(scenario.lpcDeviceId, 0x23), scenario.lpcRevisionId,
+             scenario.smbusFunctionPresent, smbusHost_) {
+    smbusHost_.SetStuckBusy(scenario.smbusStuckBusy);
+}
 
 void BoardModels::Attach(Bus& bus) {
     ApplyProcessorModel(bus, mobile_, tscHz_);
@@ -45,6 +49,7 @@ void BoardModels::Attach(Bus& bus) {
     if (pmcPresent_) {
         pmc_.Attach(bus);
     }
+    smbus_.Attach(bus);
     bus.MapIo(PIT_FIRST_PORT, PIT_PORT_COUNT, pit_);
     bus.MapIo(RESET_CONTROL_PORT, 1, resetControl_);
     bus.MapIo(POST_CODE_PORT, POST_CODE_PORT_COUNT, postCodes_);

@@ -12,6 +12,9 @@
 #include "devices/Pmc.h"
 #include "devices/PostCodePort.h"
 #include "devices/ResetControl.h"
+#include "devices/SmbusBus.h"
+#include "devices/SmbusFunction.h"
+#include "devices/SmbusHostController.h"
 #include "scenario/Scenario.h"
 
 #include <cstdint>
@@ -50,6 +53,9 @@ public:
     AcpiIo& acpi() { return acpi_; }
     Pit8254& pit() { return pit_; }
     ResetControl& resetControl() { return resetControl_; }
+    // Device 31 function 4: SMBus base and enables, TCO base.
+    SmbusFunction& smbus() { return smbus_; }
+    SmbusHostController& smbusHost() { return smbusHost_; }
 
 private:
     bool mobile_;
@@ -65,6 +71,9 @@ private:
     Pit8254 pit_;
     ResetControl resetControl_;
     PostCodePort postCodes_;
+    SmbusBus smbusBus_;
+    SmbusHostController smbusHost_{smbusBus_};
+    SmbusFunction smbus_;
 };
 
 } // namespace vboard

@@ -44,6 +44,10 @@ struct Scenario {
     uint8_t lpcRevisionId = 0x31;
     // The power management controller (device 31 function 2) answers; absent, it reads all ones.
     bool pmcPresent = true;
+    // The SMBus function (device 31 function 4, also holding the TCO base) answers.
+    bool smbusFunctionPresent = true;
+    // The SMBus host controller never becomes idle.
+    bool smbusStuckBusy = false;
     // The board's FRU EEPROM product name (read by board identification).
     std::string fruProduct = "mini Pellun ULT";
 };

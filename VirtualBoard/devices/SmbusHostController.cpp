@@ -1,0 +1,202 @@
+#include "devices/SmbusHostController.h"
+
+#include "bus/BootAbort.h"
+
+#include <string>
+
+namespace vboard {
+
+namespace {
+
+constexpr uint8_t AUX_CONTROL_PEC = 1u << 0;
+
+} // namespace
+
+uint32_t SmbusHostController::IoRead(uint16_t offset, unsigned width) {
+    uint32_t value = 0;
+    for (unsigned byte = 0; byte < width / 8; ++byte) {
+        value |= uint32_t{ReadByte(static_cast<uint16_t>(offset + byte))} << (8 * byte);
+    }
+    return value;
+}
+
+void SmbusHostController::IoWrite(uint16_t offset, unsigned width, uint32_t value) {
+    for (unsigned byte = 0; byte < width / 8; ++byte) {
+        WriteByte(static_cast<uint16_t>(offset + byte), static_cast<uint8_t>(value >> (8 * byte)));
+    }
+}
+
+uint8_t SmbusHostController::ReadByte(uint16_t offset) {
+    switch (offset) {
+    case SMBUS_HOST_STATUS: {
+        const uint8_t status = stuckBusy_ ? status_ | SMBUS_STATUS_BUSY : status_;
+        busyStatusReads_ += (status & SMBUS_STATUS_BUSY) != 0 ? 1 : 0;
+        return status;
+    }
+    case SMBUS_HOST_CONTROL:
+        return control_;
+    case SMBUS_HOST_COMMAND:
+        return command_;
+    case SMBUS_TRANSMIT_ADDRESS:
+        return address_;
+    case SMBUS_HOST_DATA0:
+        return data0_;
+    case SMBUS_HOST_DATA1:
+        return data1_;
+    case SMBUS_BLOCK_DATA:
+        return blockData_;
+    case SMBUS_AUX_STATUS:
+        return auxStatus_;
+    case SMBUS_AUX_CONTROL:
+        return auxControl_;
+    default:
+        return 0;
+    }
+}
+
+void SmbusHostController::WriteByte(uint16_t offset, uint8_t value) {
+    switch (offset) {
+    case SMBUS_HOST_STATUS: {
+        const uint8_t cleared = value & SMBUS_STATUS_WRITE_ONE_TO_CLEAR & status_;
+        status_ &= static_cast<uint8_t>(~cleared);
+        if ((cleared & SMBUS_STATUS_BYTE_DONE) != 0) {
+            ByteDoneCleared();
+        }
+        break;
+    }
+    case SMBUS_HOST_CONTROL:
+        control_ = value & static_cast<uint8_t>(~SMBUS_CONTROL_START);
+        if ((value & SMBUS_CONTROL_KILL) != 0) {
+            if (running_) {
+                Finish(SMBUS_STATUS_FAILED);
+            }
+        } else if ((value & SMBUS_CONTROL_START) != 0) {
+            Start();
+        }
+        break;
+    case SMBUS_HOST_COMMAND:
+        command_ = value;
+        break;
+    case SMBUS_TRANSMIT_ADDRESS:
+        address_ = value;
+        break;
+    case SMBUS_HOST_DATA0:
+        data0_ = value;
+        break;
+    case SMBUS_HOST_DATA1:
+        data1_ = value;
+        break;
+    case SMBUS_BLOCK_DATA:
+        blockData_ = value;
+        break;
+    case SMBUS_AUX_STATUS:
+        auxStatus_ &= static_cast<uint8_t>(~value);
+        break;
+    case SMBUS_AUX_CONTROL:
+        auxControl_ = value;
+        break;
+    default:
+        break;
+    }
+}
+
+void SmbusHostController::Start() {
+    if (!hostEnabled_ || stuckBusy_ || running_) {
+        return;
+    }
+    const uint8_t protocol = (control_ & SMBUS_CONTROL_COMMAND_MASK) >> SMBUS_CONTROL_COMMAND_SHIFT;
+    if ((control_ & SMBUS_CONTROL_PEC) != 0 || (auxControl_ & AUX_CONTROL_PEC) != 0) {
+        throw BootAbort("SMBus host controller: packet error checking is not modelled");
+    }
+    if (protocol != SMBUS_COMMAND_BYTE_DATA && protocol != SMBUS_COMMAND_WORD_DATA &&
+        protocol != SMBUS_COMMAND_I2C_READ) {
+        throw BootAbort("SMBus host controller: command " + std::to_string(protocol) +
+                        " is not modelled");
+    }
+    running_ = true;
+    status_ |= SMBUS_STATUS_BUSY;
+    SmbusTransaction& transaction = transactions_.emplace_back();
+    transaction.address = address_ >> 1;
+    transaction.protocol = protocol;
+    // An I2C read sends its offset from host data 1; the other commands their command byte.
+    transaction.command = protocol == SMBUS_COMMAND_I2C_READ ? data1_ : command_;
+    SmbusDevice* device = bus_.At(transaction.address);
+    if (device == nullptr) {
+        Finish(SMBUS_STATUS_DEVICE_ERROR);
+        return;
+    }
+    transaction.acknowledged = true;
+    if (protocol == SMBUS_COMMAND_I2C_READ) {
+        StartI2cRead(*device, transaction);
+    } else {
+        RunByteOrWordData(*device, transaction, protocol == SMBUS_COMMAND_WORD_DATA ? 2 : 1);
+    }
+}
+
+void SmbusHostController::RunByteOrWordData(SmbusDevice& device, SmbusTransaction& transaction,
+                                            unsigned bytes) {
+    const bool read = (address_ & 1) != 0;
+    device.Start(false);
+    if (!device.Receive(transaction.command)) {
+        device.Stop();
+        Finish(SMBUS_STATUS_DEVICE_ERROR);
+        return;
+    }
+    uint8_t* const data[] = {&data0_, &data1_};
+    if (read) {
+        device.Start(true);
+        for (unsigned i = 0; i < bytes; ++i) {
+            *data[i] = device.Send();
+            transaction.bytesRead.push_back(*data[i]);
+        }
+    } else {
+        for (unsigned i = 0; i < bytes; ++i) {
+            transaction.bytesWritten.push_back(*data[i]);
+            if (!device.Receive(*data[i])) {
+                device.Stop();
+                Finish(SMBUS_STATUS_DEVICE_ERROR);
+                return;
+            }
+        }
+    }
+    device.Stop();
+    Finish(SMBUS_STATUS_INTERRUPT);
+}
+
+void SmbusHostController::StartI2cRead(SmbusDevice& device, SmbusTransaction& transaction) {
+    device.Start(false);
+    if (!device.Receive(transaction.command)) {
+        device.Stop();
+        Finish(SMBUS_STATUS_DEVICE_ERROR);
+        return;
+    }
+    device.Start(true);
+    reading_ = &device;
+    blockData_ = device.Send();
+    transaction.bytesRead.push_back(blockData_);
+    status_ |= SMBUS_STATUS_BYTE_DONE;
+}
+
+void SmbusHostController::ByteDoneCleared() {
+    if (reading_ == nullptr) {
+        return;
+    }
+    if ((control_ & SMBUS_CONTROL_LAST_BYTE) != 0) {
+        Finish(SMBUS_STATUS_INTERRUPT);
+        return;
+    }
+    blockData_ = reading_->Send();
+    transactions_.back().bytesRead.push_back(blockData_);
+    status_ |= SMBUS_STATUS_BYTE_DONE;
+}
+
+void SmbusHostController::Finish(uint8_t status) {
+    if (reading_ != nullptr) {
+        reading_->Stop();
+    }
+    reading_ = nullptr;
+    running_ = false;
+    status_ = static_cast<uint8_t>((status_ & ~SMBUS_STATUS_BUSY) | status);
+}
+
+} // namespace vboard

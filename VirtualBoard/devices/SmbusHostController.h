@@ -1,0 +1,104 @@
+// The PCH SMBus host controller's I/O registers (32 ports at the base programmed in device 31
+// function 4), driving the devices of the board's SMBus.
+//
+// Host status (offset 0): bit 0 busy (read-only), 1 interrupt (done), 2 device error, 3 bus
+// error, 4 failed, 5 SMBus alert, 6 in use, 7 byte done; a written 1 clears bits 1 to 7.
+// Host control (2): bit 1 kill, bits 4:2 the command, bit 5 last byte, bit 6 start (reads 0).
+// Commands modelled: byte data and word data (read or write by the address's bit 0) and I2C read.
+// The I2C read sends the address with the write bit and host data 1 as the offset, then
+// reads with a repeated start, one byte at a time: each byte lands in the block data register
+// with byte done set; clearing byte done fetches the next byte, unless last byte is set, which
+// ends the read (not acknowledged, stop) and reports interrupt. An address nobody acknowledges,
+// or a refused command byte, ends the transaction with device error.
+//
+// Devices answer at once, so a transaction completes within the access that starts or advances
+// it. Starts are ignored while the host enable (configuration 0x40 bit 0) is off or a
+// transaction runs. A stuck controller reads busy forever and starts nothing. Packet error
+// checking, block commands and the in-use semaphore are not modelled; a command that needs
+// them aborts the boot instead of giving a made-up answer.
+#pragma once
+
+#include "bus/Device.h"
+#include "devices/SmbusBus.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vboard {
+
+inline constexpr uint16_t SMBUS_IO_SIZE = 0x20;
+
+inline constexpr uint16_t SMBUS_HOST_STATUS = 0x00;
+inline constexpr uint16_t SMBUS_HOST_CONTROL = 0x02;
+inline constexpr uint16_t SMBUS_HOST_COMMAND = 0x03;
+inline constexpr uint16_t SMBUS_TRANSMIT_ADDRESS = 0x04;
+inline constexpr uint16_t SMBUS_HOST_DATA0 = 0x05;
+inline constexpr uint16_t SMBUS_HOST_DATA1 = 0x06;
+inline constexpr uint16_t SMBUS_BLOCK_DATA = 0x07;
+inline constexpr uint16_t SMBUS_AUX_STATUS = 0x0C;
+inline constexpr uint16_t SMBUS_AUX_CONTROL = 0x0D;
+
+inline constexpr uint8_t SMBUS_STATUS_BUSY = 1u << 0;
+inline constexpr uint8_t SMBUS_STATUS_INTERRUPT = 1u << 1;
+inline constexpr uint8_t SMBUS_STATUS_DEVICE_ERROR = 1u << 2;
+inline constexpr uint8_t SMBUS_STATUS_BUS_ERROR = 1u << 3;
+inline constexpr uint8_t SMBUS_STATUS_FAILED = 1u << 4;
+inline constexpr uint8_t SMBUS_STATUS_BYTE_DONE = 1u << 7;
+inline constexpr uint8_t SMBUS_STATUS_WRITE_ONE_TO_CLEAR = 0xFE;
+
+inline constexpr uint8_t SMBUS_CONTROL_KILL = 1u << 1;
+inline constexpr uint8_t SMBUS_CONTROL_COMMAND_SHIFT = 2;
+inline constexpr uint8_t SMBUS_CONTROL_COMMAND_MASK = 0x7u << SMBUS_CONTROL_COMMAND_SHIFT;
+inline constexpr uint8_t SMBUS_CONTROL_LAST_BYTE = 1u << 5;
+inline constexpr uint8_t SMBUS_CONTROL_START = 1u << 6;
+inline constexpr uint8_t SMBUS_CONTROL_PEC = 1u << 7;
+
+inline constexpr uint8_t SMBUS_COMMAND_BYTE_DATA = 2;
+inline constexpr uint8_t SMBUS_COMMAND_WORD_DATA = 3;
+inline constexpr uint8_t SMBUS_COMMAND_I2C_READ = 6;
+
+class SmbusHostController : public IoDevice {
+public:
+    explicit SmbusHostController(SmbusBus& bus) : bus_(bus) {}
+
+    uint32_t IoRead(uint16_t offset, unsigned width) override;
+    void IoWrite(uint16_t offset, unsigned width, uint32_t value) override;
+
+    // Configuration register 0x40 bit 0, kept by device 31 function 4.
+    void SetHostEnabled(bool enabled) { hostEnabled_ = enabled; }
+    // The controller never becomes idle: busy reads 1 and no transaction starts.
+    void SetStuckBusy(bool stuck) { stuckBusy_ = stuck; }
+
+    // Every transaction that went out on the bus, in order.
+    const std::vector<SmbusTransaction>& Transactions() const { return transactions_; }
+    // Host status reads that found the controller busy.
+    uint64_t BusyStatusReads() const { return busyStatusReads_; }
+
+private:
+    uint8_t ReadByte(uint16_t offset);
+    void WriteByte(uint16_t offset, uint8_t value);
+    void Start();
+    void RunByteOrWordData(SmbusDevice& device, SmbusTransaction& transaction, unsigned bytes);
+    void StartI2cRead(SmbusDevice& device, SmbusTransaction& transaction);
+    void ByteDoneCleared();
+    void Finish(uint8_t status);
+
+    SmbusBus& bus_;
+    bool hostEnabled_ = false;
+    bool stuckBusy_ = false;
+    bool running_ = false;           // a transaction holds the bus
+    SmbusDevice* reading_ = nullptr; // the device of an I2C read in progress
+    uint8_t status_ = 0;
+    uint8_t control_ = 0;
+    uint8_t command_ = 0;
+    uint8_t address_ = 0;
+    uint8_t data0_ = 0;
+    uint8_t data1_ = 0;
+    uint8_t blockData_ = 0;
+    uint8_t auxStatus_ = 0;
+    uint8_t auxControl_ = 0;
+    std::vector<SmbusTransaction> transactions_;
+    uint64_t busyStatusReads_ = 0;
+};
+
+} // namespace vboard
