@@ -1,7 +1,6 @@
 #include "image/BusBridge.h"
 
 #include <stdexcept>
-#include <utility>
 
 namespace vboard {
 namespace {
@@ -158,41 +157,23 @@ void BusBridge::Answer(const EmulatedSite& site) {
     case EmulatedOp::WriteCr4:
         bus_.SetCr4(engine_.Read(GENERAL_REGISTERS[site.gpr]));
         break;
+    case EmulatedOp::RdRand: {
+        uint32_t value = 0;
+        const bool delivered = bus_.RdRand(&value);
+        engine_.Write(GENERAL_REGISTERS[site.gpr], delivered ? value : 0);
+        const uint32_t flags =
+            engine_.Read(UC_X86_REG_EFLAGS) & ~(EFLAGS_CARRY | EFLAGS_PARITY | EFLAGS_ADJUST |
+                                                EFLAGS_ZERO | EFLAGS_SIGN | EFLAGS_OVERFLOW);
+        engine_.Write(UC_X86_REG_EFLAGS, flags | (delivered ? EFLAGS_CARRY : 0));
+        break;
+    }
+    case EmulatedOp::GetSec:
+        engine_.Write(UC_X86_REG_EAX,
+                      bus_.GetSec(engine_.Read(UC_X86_REG_EAX), engine_.Read(UC_X86_REG_EBX)));
+        break;
     }
     engine_.Write(UC_X86_REG_EIP, site.address + site.length);
     counter_.Redirected();
-}
-
-bool BusBridge::AnswerInvalidOpcode(uint32_t eip) {
-    uint8_t code[3] = {};
-    if (uc_mem_read(engine_.get(), eip, code, sizeof code) != UC_ERR_OK || code[0] != 0x0F) {
-        return false;
-    }
-    uint32_t length = 0;
-    if (code[1] == 0x37) { // GETSEC
-        engine_.Write(UC_X86_REG_EAX,
-                      bus_.GetSec(engine_.Read(UC_X86_REG_EAX), engine_.Read(UC_X86_REG_EBX)));
-        length = 2;
-    } else if (code[1] == 0xC7 && (code[2] & 0xF8) == 0xF0) { // RDRAND r32: mod 3, reg 6
-        uint32_t value = 0;
-        const bool delivered = bus_.RdRand(&value);
-        engine_.Write(GENERAL_REGISTERS[code[2] & 7], delivered ? value : 0);
-        uint32_t flags = engine_.Read(UC_X86_REG_EFLAGS);
-        flags &= ~(EFLAGS_CARRY | EFLAGS_PARITY | EFLAGS_ADJUST | EFLAGS_ZERO | EFLAGS_SIGN |
-                   EFLAGS_OVERFLOW);
-        engine_.Write(UC_X86_REG_EFLAGS, flags | (delivered ? EFLAGS_CARRY : 0));
-        length = 3;
-    } else {
-        return false;
-    }
-    engine_.Write(UC_X86_REG_EIP, eip + length);
-    counter_.Redirected();
-    resumeAt_ = eip + length;
-    return true;
-}
-
-bool BusBridge::ResumesAt(uint32_t eip) {
-    return std::exchange(resumeAt_, std::nullopt) == eip;
 }
 
 } // namespace vboard

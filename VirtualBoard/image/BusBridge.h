@@ -2,8 +2,7 @@
 // decodes is mapped as device memory: the emulator splits a 64-bit access into two 4-byte
 // device callbacks, so the bus access is made once, at full width, from the memory hook that
 // precedes them, and the callbacks only hand out its bytes. The instructions the board answers
-// (MSRs, TSC, CR4 moves) get a code hook at their own addresses; RDRAND and GETSEC fault as
-// invalid opcodes in the emulator and are answered from that fault.
+// (MSRs, TSC, CR4 moves, RDRAND, GETSEC) get a code hook at their own addresses.
 #pragma once
 
 #include "bus/Bus.h"
@@ -16,7 +15,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <optional>
 #include <vector>
 
 namespace vboard {
@@ -33,11 +31,6 @@ public:
     bool MapDecodedRangeAt(uint64_t address);
 
     void AnswerAt(const std::vector<EmulatedSite>& sites);
-    // Answers RDRAND or GETSEC at `eip`; false for any other instruction. The emulator stops
-    // after the answer, and the run continues at the next instruction (see ResumesAt).
-    bool AnswerInvalidOpcode(uint32_t eip);
-    // True once when the run stopped at `eip` only because an invalid opcode was answered.
-    bool ResumesAt(uint32_t eip);
 
 private:
     struct DeviceRun {
@@ -77,7 +70,6 @@ private:
     std::deque<DeviceRun> runs_;
     std::deque<SiteHook> sites_;
     DeviceRead read_;
-    std::optional<uint32_t> resumeAt_;
 };
 
 } // namespace vboard

@@ -1,7 +1,9 @@
 // Instructions the emulator cannot be hooked on but the board must answer: RDMSR and RDTSC
-// (Unicorn answers them itself, RDMSR with 0), WRMSR, and the moves to and from CR4 (the bus
-// holds CR4 for both backends). Each is answered by a code hook at its own address, so the rest
-// of the code runs without per-instruction hooks.
+// (Unicorn answers them itself, RDMSR with 0), WRMSR, the moves to and from CR4 (the bus holds
+// CR4 for both backends), and RDRAND and GETSEC (invalid opcodes to Unicorn; answering them from
+// the invalid-opcode hook would stop and restart the emulation each time, some microseconds per
+// RDRAND attempt). Each is answered by a code hook at its own address, so the rest of the code
+// runs without per-instruction hooks.
 #pragma once
 
 #include <cstdint>
@@ -10,13 +12,13 @@
 
 namespace vboard {
 
-enum class EmulatedOp : uint8_t { ReadMsr, WriteMsr, ReadTsc, ReadCr4, WriteCr4 };
+enum class EmulatedOp : uint8_t { ReadMsr, WriteMsr, ReadTsc, ReadCr4, WriteCr4, RdRand, GetSec };
 
 struct EmulatedSite {
     uint32_t address;
     EmulatedOp op;
     uint8_t length;
-    uint8_t gpr; // the general register of a CR4 move, in ModR/M order
+    uint8_t gpr; // the general register of a CR4 move or of RDRAND, in ModR/M order
 };
 
 // Every place in `code` (guest bytes at `address`) whose bytes encode one of these instructions.

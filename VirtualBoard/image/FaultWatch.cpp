@@ -78,11 +78,8 @@ bool FaultWatch::OnProtected(uc_engine*, uc_mem_type type, uint64_t address, int
 
 bool FaultWatch::OnInvalidOpcode(uc_engine*, void* self) {
     auto& watch = *static_cast<FaultWatch*>(self);
-    return watch.fence_.Run([&] {
+    return watch.fence_.Run([&]() -> bool {
         const uint32_t eip = watch.engine_.Read(UC_X86_REG_EIP);
-        if (watch.bridge_.AnswerInvalidOpcode(eip)) {
-            return true;
-        }
         uint8_t code[3] = {};
         uc_mem_read(watch.engine_.get(), eip, code, sizeof code);
         throw watch.names_.Defect("invalid instruction " + Bytes(code, sizeof code), eip);

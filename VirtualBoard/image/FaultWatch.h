@@ -1,7 +1,7 @@
 // What the guest must never do, turned into a GuestDefect that names the instruction and its
 // function: a write to the module's flash or to other read-only memory, an access to memory that
-// nothing maps or decodes, execution outside code, an invalid instruction (other than those the
-// board answers), a processor exception, and a stack that grows out of cache-as-RAM.
+// nothing maps or decodes, execution outside code, an invalid instruction, a processor
+// exception, and a stack that grows out of cache-as-RAM.
 #pragma once
 
 #include "image/BusBridge.h"

@@ -20,7 +20,7 @@ struct ImageGuestOptions {
     uint32_t stackGuardSize = 0x00010000;
     // Instructions one board call into the guest may run itself (its nested calls have their
     // own) before it counts as a loop the board never releases.
-    uint64_t instructionBudget = 500'000'000;
+    uint64_t instructionBudget = 200'000'000;
 };
 
 // Loads the PE32 image at `xipImagePath`, which must be linked or rebased for `base`, with the

@@ -175,11 +175,11 @@ void ImageGuest::Run(uint32_t eip) {
         if (eip == services_.Sentinel()) {
             return;
         }
-        if (const BoardService* service = services_.Find(eip)) {
-            eip = Serve(*service);
-        } else if (!bridge_.ResumesAt(eip)) {
+        const BoardService* service = services_.Find(eip);
+        if (service == nullptr) {
             throw faults_.Unexplained(error, eip);
         }
+        eip = Serve(*service);
     }
 }
 

@@ -1,5 +1,5 @@
-// Where the backend answers instructions itself: every encoding of RDMSR, WRMSR, RDTSC and the
-// CR4 moves, and nothing else.
+// Where the backend answers instructions itself: every encoding of RDMSR, WRMSR, RDTSC, the CR4
+// moves, RDRAND and GETSEC, and nothing else.
 #include "image/EmulatedSites.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +35,8 @@ TEST(EmulatedSites, IgnoresOtherControlRegistersAndCutOffEncodings) {
     EXPECT_TRUE(Sites({0x0F, 0x20}).empty()) << "no ModR/M byte";
     EXPECT_TRUE(Sites({0x0F}).empty());
     EXPECT_TRUE(Sites({0x0F, 0xA2}).empty()) << "cpuid has a hook of its own";
+    EXPECT_TRUE(Sites({0x0F, 0xC7, 0x0E}).empty()) << "cmpxchg8b [esi]";
+    EXPECT_TRUE(Sites({0x0F, 0xC7, 0xF8}).empty()) << "rdseed eax";
 }
 
 // The scan does not decode: bytes inside another instruction are candidates too (their hook

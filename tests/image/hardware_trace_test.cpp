@@ -120,6 +120,17 @@ TEST_P(ImageProcessorState, MatchesTheHostBackend) {
 
 INSTANTIATE_TEST_SUITE_P(RdRandFailures, ImageProcessorState, ::testing::Values(0u, 1u));
 
+// RDRAND without entropy answers "no value" until the bus delivers again, attempt by attempt.
+TEST(ImageHardwareTrace, RdRandRetriesMatchTheHostBackend) {
+    ImageTestBoard image;
+    image.bus.SetRdRandFailures(5);
+    TestBus host;
+    host.bus.SetRdRandFailures(5);
+    ScopedHostBus binding(host.bus, Idtr{HOST_IDT_LIMIT, HOST_IDT_BASE});
+    EXPECT_EQ(image.Call("guest::CountRdRandFailures", {8}), 5u);
+    EXPECT_EQ(guest::CountRdRandFailures(8), 5u);
+}
+
 // Bytes of RDTSC inside a MOV immediate are not an instruction: nothing answers them.
 TEST(ImageHardwareTrace, OpcodeBytesInsideAnotherInstructionAreNotAnswered) {
     ImageTestBoard board;

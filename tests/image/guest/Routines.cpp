@@ -36,6 +36,15 @@ void ProcessorState(uint32_t* out) {
     out[5] = idtr.Base;
 }
 
+uint32_t CountRdRandFailures(uint32_t attempts) {
+    uint32_t failures = 0;
+    for (uint32_t attempt = 0; attempt < attempts; ++attempt) {
+        uint32_t value = 0;
+        failures += TryRdRand32(&value) ? 0 : 1;
+    }
+    return failures;
+}
+
 uint32_t CallService(Service2 service, uint32_t a, uint32_t b) {
     return service(a, b) * 2 + 1;
 }

@@ -18,6 +18,9 @@ uint32_t HardwareSequence(uint32_t device);
 // CR4, GETSEC, RDRAND and SIDT: results into out[0..5].
 void ProcessorState(uint32_t* out);
 
+// Tries RDRAND `attempts` times; returns how many attempts delivered no value.
+uint32_t CountRdRandFailures(uint32_t attempts);
+
 uint32_t CallService(Service2 service, uint32_t a, uint32_t b);
 uint32_t CallWithEightArguments(Service8 service);
 // Calls service(depth, 0) until depth 0; a handler that calls back into Relay nests one board
