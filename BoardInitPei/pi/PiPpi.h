@@ -49,6 +49,14 @@ struct ReadOnlyVariable2Ppi {
 static_assert(sizeof(ReadOnlyVariable2Ppi) == 8);
 static_assert(offsetof(ReadOnlyVariable2Ppi, NextVariableName) == 4);
 
+// The capsule PPI. The module calls only CheckCapsuleUpdate: 0 when an update capsule is pending.
+struct CapsulePpi {
+    const void* Coalesce;
+    StatusCode (*CheckCapsuleUpdate)(PeiServices* services);
+    const void* CapsuleProcessing;
+};
+static_assert(sizeof(CapsulePpi) == 12 && offsetof(CapsulePpi, CheckCapsuleUpdate) == 4);
+
 // The PCD PPI's function table. The module calls only the 16-bit set at byte offset 64; the
 // entries before it are the getters, which the module never uses.
 inline constexpr uint32_t PCD_PPI_ENTRIES_BEFORE_SET16 = 16;
