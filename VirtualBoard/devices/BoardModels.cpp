@@ -23,6 +23,10 @@ constexpr uint16_t HOST_BRIDGE_ID_DESKTOP = 0x191F; // 4 cores, GT2
 constexpr uint16_t HOST_BRIDGE_ID_MOBILE = 0x1904;  // 2 cores, GT2
 constexpr uint8_t HOST_BRIDGE_REVISION = 0x07;
 
+FruImage FruContents(const FruScenario& fru) {
+    return fru.raw ? RawFruImage(*fru.raw) : BuildFruImage(fru.manufacturer, fru.product);
+}
+
 } // namespace
 
 BoardModels::BoardModels(const Scenario& scenario, Clock& clock)
@@ -35,7 +39,9 @@ BoardModels::BoardModels(const Scenario& scenario, Clock& clock)
       lpc_(scenario.lpcDeviceId, scenario.lpcRevisionId), acpi_(clock),
       pmc_(PchFunctionId(scenario.lpcDeviceId, 0x21), scenario.lpcRevisionId, acpi_),
       smbus_(PchFunctionId(scenario.lpcDeviceId, 0x23), scenario.lpcRevisionId,
-             scenario.smbusFunctionPresent, smbusHost_) {
+             scenario.smbusFunctionPresent, smbusHost_),
+      fruPresent_(scenario.fru.present), fruEeprom_(FruContents(scenario.fru)),
+      boardController_(scenario.boardController.strap, scenario.boardController.ready) {
     smbusHost_.SetStuckBusy(scenario.smbusStuckBusy);
 }
 
@@ -50,6 +56,11 @@ void BoardModels::Attach(Bus& bus) {
         pmc_.Attach(bus);
     }
     smbus_.Attach(bus);
+    if (fruPresent_) {
+        smbusBus_.Attach(FRU_EEPROM_ADDRESS, fruEeprom_);
+    }
+    boardController_.Attach(bus);
+    bus.MapIo(SUPER_IO_INDEX_PORT, SUPER_IO_PORT_COUNT, superIo_);
     bus.MapIo(PIT_FIRST_PORT, PIT_PORT_COUNT, pit_);
     bus.MapIo(RESET_CONTROL_PORT, 1, resetControl_);
     bus.MapIo(POST_CODE_PORT, POST_CODE_PORT_COUNT, postCodes_);

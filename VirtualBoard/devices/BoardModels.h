@@ -5,6 +5,7 @@
 #include "bus/Bus.h"
 #include "bus/Clock.h"
 #include "devices/AcpiIo.h"
+#include "devices/BoardController.h"
 #include "devices/HeciFunction.h"
 #include "devices/HostBridge.h"
 #include "devices/Lpc.h"
@@ -13,8 +14,10 @@
 #include "devices/PostCodePort.h"
 #include "devices/ResetControl.h"
 #include "devices/SmbusBus.h"
+#include "devices/SmbusEeprom.h"
 #include "devices/SmbusFunction.h"
 #include "devices/SmbusHostController.h"
+#include "devices/SuperIo.h"
 #include "scenario/Scenario.h"
 
 #include <cstdint>
@@ -56,6 +59,11 @@ public:
     // Device 31 function 4: SMBus base and enables, TCO base.
     SmbusFunction& smbus() { return smbus_; }
     SmbusHostController& smbusHost() { return smbusHost_; }
+    SmbusBus& smbusBus() { return smbusBus_; }
+    // The FRU EEPROM (on the SMBus at 0x57 unless the scenario leaves it out).
+    SmbusEeprom& fruEeprom() { return fruEeprom_; }
+    BoardController& boardController() { return boardController_; }
+    SuperIo& superIo() { return superIo_; }
 
 private:
     bool mobile_;
@@ -74,6 +82,10 @@ private:
     SmbusBus smbusBus_;
     SmbusHostController smbusHost_{smbusBus_};
     SmbusFunction smbus_;
+    bool fruPresent_;
+    SmbusEeprom fruEeprom_;
+    BoardController boardController_;
+    SuperIo superIo_;
 };
 
 } // namespace vboard

@@ -30,6 +30,22 @@ struct FoundationFaults {
     std::optional<uint32_t> failCreateHob;  // the Nth CreateHob call (1-based) fails
 };
 
+// The FRU EEPROM at SMBus address 0x57: built from the board area's two names with a valid IPMI
+// FRU layout, or given byte for byte.
+struct FruScenario {
+    bool present = true; // absent: nothing acknowledges address 0x57
+    std::string product = "mini Pellun ULT";
+    std::string manufacturer = "Vexel";
+    // The EEPROM's contents from offset 0 (at most 256 bytes, the rest erased to 0xFF); replaces
+    // the two names.
+    std::optional<std::vector<uint8_t>> raw;
+};
+
+struct BoardControllerScenario {
+    uint8_t strap = 0; // the board configuration byte (window page 0x0C, port 0x982)
+    bool ready = true; // whether the ready bit (page 0, port 0x904 bit 2) ever sets
+};
+
 struct Scenario {
     std::string name = "default";
     BootMode bootMode = BOOT_WITH_FULL_CONFIGURATION; // what the foundation reports at entry
@@ -48,8 +64,10 @@ struct Scenario {
     bool smbusFunctionPresent = true;
     // The SMBus host controller never becomes idle.
     bool smbusStuckBusy = false;
-    // The board's FRU EEPROM product name (read by board identification).
-    std::string fruProduct = "mini Pellun ULT";
+    // The board's FRU EEPROM (read by board identification).
+    FruScenario fru;
+    // The board controller's strap window.
+    BoardControllerScenario boardController;
 };
 
 // The board that boots when no scenario file is given: a "mini Pellun ULT" on a series-1 PCH.

@@ -191,7 +191,7 @@ TEST(ScenarioToml, VariableNamesBeyondTheBasicPlaneBecomeSurrogatePairs) {
 TEST(ScenarioToml, WhatTheFileDoesNotSayComesFromTheBase) {
     Scenario base;
     base.tscHz = 1234;
-    base.fruProduct = "OsterValley";
+    base.fru.product = "OsterValley";
     base.variables.push_back({u"BootState", MustParseGuid(BOOT_STATE_GUID), 7, {0x01}});
     base.variables.push_back({u"OsProfile", MustParseGuid(BOOT_STATE_GUID), 7, {0x05}});
 
@@ -212,7 +212,7 @@ data = "02"
     EXPECT_EQ(scenario.name, "clean-state");
     EXPECT_EQ(scenario.bootMode, BOOT_ON_S4_RESUME);
     EXPECT_EQ(scenario.tscHz, 1234u);
-    EXPECT_EQ(scenario.fruProduct, "OsterValley");
+    EXPECT_EQ(scenario.fru.product, "OsterValley");
     ASSERT_EQ(scenario.variables.size(), 3u);
     // Same name and GUID replaces in place; another GUID is another variable.
     EXPECT_EQ(scenario.variables[0].data, std::vector<uint8_t>{0x00});
