@@ -3,20 +3,11 @@
 // leaves this file when its subsystem is written.
 #include "board/BoardDetection.h"
 #include "board/ConsoleSelection.h"
-#include "bootmode/BootMode.h"
 #include "bootmode/DefaultVariableStore.h"
 #include "gpio/BoardExpander.h"
 #include "gpio/BoardGpioTables.h"
-#include "pch/LpcDecode.h"
-#include "pch/PchInit.h"
 #include "policy/SiliconPolicies.h"
 #include "postmem/PermanentMemory.h"
-
-void PchEntryInit() {}
-void PchMainInit() {}
-StatusCode SetLpcIoEnable(uint16_t) {
-    return STATUS_SUCCESS;
-}
 
 void DetectBoard(PlatformInfo*) {}
 uint8_t ReadBoardStrap() {
@@ -27,9 +18,6 @@ StatusCode ConfigureConsole(PlatformInfo*) {
 }
 
 StatusCode LoadDefaultVariableStore(const ReadOnlyVariable2Ppi*) {
-    return STATUS_SUCCESS;
-}
-StatusCode DetermineBootMode() {
     return STATUS_SUCCESS;
 }
 StatusCode InstallSiliconPolicies() {

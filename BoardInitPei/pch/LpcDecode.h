@@ -6,9 +6,38 @@
 
 inline constexpr uint32_t LPC_DEVICE = 31;
 inline constexpr uint32_t LPC_FUNCTION = 0;
+inline constexpr uint32_t LPC_REG_IO_DECODE = 0x80;
 inline constexpr uint32_t LPC_REG_IO_ENABLES = 0x82;
+inline constexpr uint32_t LPC_REG_GENERIC_RANGE0 = 0x84; // four 32-bit ranges, 4 bytes apart
+inline constexpr uint32_t LPC_GENERIC_RANGE_COUNT = 4;
+inline constexpr uint32_t LPC_REG_BIOS_DECODE = 0xD8;
+
+// COM A at 0x3F8 and COM B at 0x2F8; the other range selects stay at their first choice.
+inline constexpr uint16_t LPC_IO_DECODE_VALUE = 0x0010;
+// Serial, parallel and floppy ports, the keyboard controller, the microcontroller ports and both
+// Super I/O configuration ports.
+inline constexpr uint16_t LPC_IO_ENABLES_VALUE = 0x3F0F;
 // Microcontroller decode (ports 0x62/0x66), opened while the board is identified.
 inline constexpr uint16_t LPC_IO_ENABLE_MICROCONTROLLER = 0x0800;
+// Every BIOS range below 4 GiB decoded, the two legacy F and E segments included.
+inline constexpr uint16_t BIOS_DECODE_VALUE = 0xFFCF;
 
+// ReadLpcGenericIoRanges' form of a range: base in bits 15:0, length in bytes in bits 30:16,
+// enable in bit 31.
+inline constexpr uint32_t GENERIC_RANGE_BASE_MASK = 0xFFFF;
+inline constexpr uint32_t GENERIC_RANGE_LENGTH_SHIFT = 16;
+inline constexpr uint32_t GENERIC_RANGE_LENGTH_MASK = 0x7FFF;
+inline constexpr uint32_t GENERIC_RANGE_ENABLED = 1u << 31;
+
+// The board's window that the main sequence keeps open: 0x6A0 to 0x6AF.
+inline constexpr uint16_t LPC_BOARD_WINDOW_BASE = 0x6A0;
+inline constexpr uint16_t LPC_BOARD_WINDOW_LENGTH = 0x10;
+
+StatusCode SetLpcIoDecode();
 // Writes the LPC I/O enables and their DMI mirror; nothing when the value is already in place.
 StatusCode SetLpcIoEnable(uint16_t value);
+StatusCode SetBiosDecodeEnable();
+StatusCode ReadLpcGenericIoRanges(uint32_t ranges[LPC_GENERIC_RANGE_COUNT]);
+// Makes one generic range cover the board window, widening a range that overlaps it or taking a
+// free one.
+StatusCode EnsureLpcGenericIoRange();

@@ -21,6 +21,15 @@ class WholeBoot : public testing::TestWithParam<std::string> {};
 INSTANTIATE_TEST_SUITE_P(Backends, WholeBoot, testing::ValuesIn(BACKENDS),
                          [](const auto& info) { return info.param; });
 
+// The accesses of the main sequence's power-management clean-up, which starts with the PM1 enable
+// write; boot-mode determination reads the same registers earlier.
+std::vector<vboard::TraceRecord> CleanUpAccesses(const std::vector<vboard::TraceRecord>& trace) {
+    const auto start = FindInOrder(trace, {IoWrite(16, 0x1802, 0)});
+    EXPECT_TRUE(start[0].has_value()) << "no PM1 enable write";
+    return {trace.begin() + static_cast<std::ptrdiff_t>(start[0].value_or(trace.size())),
+            trace.end()};
+}
+
 void ExpectAllFound(const std::vector<std::optional<size_t>>& found) {
     for (size_t step = 0; step < found.size(); ++step) {
         EXPECT_TRUE(found[step].has_value())
@@ -129,12 +138,13 @@ TEST_P(WholeBoot, WakeStatusKeepsPm1ControlOtherwiseSleepTypeEndsAsS5) {
             BootScenario(GetParam(), vboard::DefaultScenario(), [wake](BoardModels& models) {
                 models.SetPowerOnState(PowerOnState{.wakeStatus = wake, .sleepType = 5});
             });
-        EXPECT_EQ(CountMatching(boot.trace, IoRead(32, 0x1804)), wake ? 0u : 1u);
-        EXPECT_EQ(CountMatching(boot.trace, IoWrite(32, 0x1804)), wake ? 0u : 1u);
+        const auto cleanUp = CleanUpAccesses(boot.trace);
+        EXPECT_EQ(CountMatching(cleanUp, IoRead(32, 0x1804)), wake ? 0u : 1u);
+        EXPECT_EQ(CountMatching(cleanUp, IoWrite(32, 0x1804)), wake ? 0u : 1u);
         if (!wake) {
-            const auto found = FindInOrder(boot.trace, {IoWrite(32, 0x1804)});
+            const auto found = FindInOrder(cleanUp, {IoWrite(32, 0x1804)});
             ASSERT_TRUE(found[0].has_value());
-            EXPECT_EQ((boot.trace[*found[0]].value >> 10) & 7, 7u);
+            EXPECT_EQ((cleanUp[*found[0]].value >> 10) & 7, 7u);
         }
     }
 }
@@ -143,10 +153,11 @@ TEST_P(WholeBoot, AbsentPmcSkipsTheSleepTypeUpdate) {
     Scenario scenario = vboard::DefaultScenario();
     scenario.pmcPresent = false;
     const ScenarioBoot boot = BootScenario(GetParam(), scenario);
-    ExpectAllFound(FindInOrder(boot.trace, {MemRead(16, PMC + 0x00)}));
-    EXPECT_EQ(CountMatching(boot.trace, MemRead(16, PMC + 0x40)), 0u);
-    EXPECT_EQ(CountMatching(boot.trace, IoRead(16, 0x1800)), 0u);
-    EXPECT_EQ(CountMatching(boot.trace, IoWrite(32, 0x1804)), 0u);
+    const auto cleanUp = CleanUpAccesses(boot.trace);
+    ExpectAllFound(FindInOrder(cleanUp, {MemRead(16, PMC + 0x00)}));
+    EXPECT_EQ(CountMatching(cleanUp, MemRead(16, PMC + 0x40)), 0u);
+    EXPECT_EQ(CountMatching(cleanUp, IoRead(16, 0x1800)), 0u);
+    EXPECT_EQ(CountMatching(cleanUp, IoWrite(32, 0x1804)), 0u);
     EXPECT_EQ(boot.record.mainSequenceStatus, STATUS_SUCCESS);
 }
 

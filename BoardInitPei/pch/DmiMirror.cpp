@@ -1,0 +1,9 @@
+#include "pch/DmiMirror.h"
+
+#include "core/HwAccess.h"
+
+StatusCode CheckDmiUnlocked() {
+    uint32_t lock = 0;
+    PcrRead32(PCR_PORT_DMI, DMI_SECURED_REGISTER_LOCK_REG, &lock);
+    return (lock & DMI_SECURED_REGISTER_LOCK) != 0 ? STATUS_UNSUPPORTED : STATUS_SUCCESS;
+}
