@@ -55,7 +55,11 @@ uint32_t ImageTestBoard::Routine(std::string_view name) const {
     return *address;
 }
 
-uint64_t ImageTestBoard::Call(std::string_view name, const std::vector<uint32_t>& args) {
+uint32_t ImageTestBoard::Call(std::string_view name, const std::vector<uint32_t>& args) {
+    return static_cast<uint32_t>(Call64(name, args));
+}
+
+uint64_t ImageTestBoard::Call64(std::string_view name, const std::vector<uint32_t>& args) {
     return guest->Call(Routine(name), args);
 }
 

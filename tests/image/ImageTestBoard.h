@@ -65,7 +65,9 @@ public:
 
     // The address of the test guest's routine `name` ("guest::Relay"), from its linker map.
     uint32_t Routine(std::string_view name) const;
-    uint64_t Call(std::string_view name, const std::vector<uint32_t>& args = {});
+    // A routine's 32-bit result (EAX: EDX is whatever the routine left there) and a 64-bit one.
+    uint32_t Call(std::string_view name, const std::vector<uint32_t>& args = {});
+    uint64_t Call64(std::string_view name, const std::vector<uint32_t>& args = {});
 
     LinkerMap map;
     std::unique_ptr<Guest> guest;

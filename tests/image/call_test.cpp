@@ -12,7 +12,8 @@ namespace {
 TEST(ImageCall, EntryPointComesFromThePeHeader) {
     ImageTestBoard board;
     EXPECT_EQ(board.guest->ModuleEntryPoint(), *board.map.AddressOf("ImageTestGuestEntry"));
-    EXPECT_EQ(board.guest->Call(board.guest->ModuleEntryPoint(), std::vector<uint32_t>{0}),
+    EXPECT_EQ(static_cast<uint32_t>(
+                  board.guest->Call(board.guest->ModuleEntryPoint(), std::vector<uint32_t>{0})),
               board.Routine("guest::HardwareSequence"));
 }
 
@@ -37,8 +38,8 @@ TEST(ImageCall, ServiceSeesEightStackWords) {
 TEST(ImageCall, SixtyFourBitArgumentsAndResultsUseTwoWords) {
     ImageTestBoard board;
     const uint64_t value = 0x0000000312345678;
-    EXPECT_EQ(board.Call("guest::Scale64",
-                         {static_cast<uint32_t>(value), static_cast<uint32_t>(value >> 32), 0x100}),
+    EXPECT_EQ(board.Call64("guest::Scale64", {static_cast<uint32_t>(value),
+                                              static_cast<uint32_t>(value >> 32), 0x100}),
               value * 0x100);
 }
 
@@ -51,7 +52,7 @@ TEST(ImageCall, ServicesCallBackIntoTheGuestNested) {
     uint32_t deepest = 0;
     entry = board.guest->AddServiceEntry("Relay", [&](ServiceArgs args) {
         deepest = std::max(deepest, 40 - args[0]);
-        return board.guest->Call(relay, std::vector<uint32_t>{entry, args[0]});
+        return board.guest->Call(relay, std::vector<uint32_t>{entry, args[0]}) & 0xFFFFFFFF;
     });
     uint32_t expected = 1000;
     for (uint32_t depth = 1; depth <= 40; ++depth) {

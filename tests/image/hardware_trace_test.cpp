@@ -46,8 +46,7 @@ constexpr uint32_t HOST_IDT_BASE = 0x00700804;
 
 TEST(ImageHardwareTrace, EachPrimitiveIsOneBusAccessOfItsWidth) {
     ImageTestBoard board;
-    const uint32_t digest =
-        static_cast<uint32_t>(board.Call("guest::HardwareSequence", {DEVICE_BASE}));
+    const uint32_t digest = board.Call("guest::HardwareSequence", {DEVICE_BASE});
 
     const AccessCosts costs = board.clock.Costs();
     const uint64_t tsc = TicksAt(4 * costs.io + 4 * costs.mem + costs.cpuid, 2'400'000'000);
@@ -75,7 +74,7 @@ TEST(ImageHardwareTrace, EachPrimitiveIsOneBusAccessOfItsWidth) {
 
 TEST(ImageHardwareTrace, HostBackendGivesTheSameTrace) {
     ImageTestBoard image;
-    const uint64_t imageResult = image.Call("guest::HardwareSequence", {DEVICE_BASE});
+    const uint32_t imageResult = image.Call("guest::HardwareSequence", {DEVICE_BASE});
 
     TestBus host;
     uint32_t hostResult = 0;
