@@ -31,6 +31,8 @@ constexpr std::array KNOWN_GUIDS = {
     NamedGuid{OVERRIDE_GATE_PPI_GUID, "OverrideGatePpi"},
     NamedGuid{MEMORY_POLICY_PPI_GUID, "MemoryPolicyPpi"},
     NamedGuid{PLATFORM_INFO_HOB_GUID, "PlatformInfoHob"},
+    NamedGuid{CONSOLE_INFO_HOB_GUID, "ConsoleInfoHob"},
+    NamedGuid{CONSOLE_TYPE_GUID, "ConsoleType"},
     NamedGuid{TSC_FREQUENCY_HOB_GUID, "TscFrequencyHob"},
 };
 
