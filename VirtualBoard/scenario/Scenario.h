@@ -4,6 +4,7 @@
 
 #include "pi/PiTypes.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,6 +42,36 @@ struct FruScenario {
     std::optional<std::vector<uint8_t>> raw;
 };
 
+// PCH state that a boot block or the last boot left behind.
+struct PchScenario {
+    bool dmiLocked = false; // DMI secured-register lock (sideband 0xEF 0x2234 bit 31)
+    // LPC generic I/O ranges 0x84..0x90 and their DMI copies.
+    std::array<uint32_t, 4> lpcGeneric{};
+    bool tcoLocked = false;        // TCO base locked (31.4 0x54 bit 0), left unplaced
+    bool tcoSmiStatus = false;     // SMI status 0x1834 bit 13: a TCO event is pending
+    bool tcoSecondTimeout = false; // TCO2 status bit 1: the last boot ended in a TCO reset
+    bool tcoTimerStuck = false;    // the TCO timer never runs out
+};
+
+// What the platform remembers of how the last boot ended.
+struct PowerOnScenario {
+    bool wakeStatus = false;   // PM1 status bit 15
+    uint8_t sleepType = 0;     // PM1 control bits 12..10 (5 = S3, 6 = S4, 7 = S5)
+    bool powerFailure = false; // PMC 0xA4 bit 1
+    bool rtcPowerLost = false; // PMC 0xA4 bit 2
+    bool intrusion = false;    // TCO2 status bit 0: the chassis was opened
+};
+
+// The capsule PPI of the capsule module: not installed, installed with no capsule, or installed
+// with an update capsule pending.
+enum class CapsuleState { Absent, NoCapsule, Pending };
+
+// The management engine's functions at device 22.
+struct MeScenario {
+    std::vector<uint8_t> absent; // function numbers that do not answer
+    int32_t busyReads = 0;       // reads of the HECI idle register that report busy; -1: forever
+};
+
 struct BoardControllerScenario {
     uint8_t strap = 0; // the board configuration byte (window page 0x0C, port 0x982)
     bool ready = true; // whether the ready bit (page 0, port 0x904 bit 2) ever sets
@@ -68,6 +99,10 @@ struct Scenario {
     FruScenario fru;
     // The board controller's strap window.
     BoardControllerScenario boardController;
+    PchScenario pch;
+    PowerOnScenario powerOn;
+    CapsuleState capsule = CapsuleState::Absent;
+    MeScenario me;
 };
 
 // The board that boots when no scenario file is given: a "mini Pellun ULT" on a series-1 PCH.
