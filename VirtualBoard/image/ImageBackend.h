@@ -30,4 +30,13 @@ std::unique_ptr<Guest> MakeImageGuest(Bus& bus, const std::string& xipImagePath,
                                       const std::string& mapPath,
                                       const ImageGuestOptions& options = {});
 
+// The flash addresses of the module's two XIP copies.
+inline constexpr uint32_t MODULE_XIP_BASES[] = {0xFFD1A920, 0xFFF2D920};
+
+// The module's XIP copy for `base` as the image build leaves it in `imageDir`:
+// BoardInitPei-<BASE>.efi with the symbols of BoardInitPei.map.
+std::unique_ptr<Guest> MakeModuleImageGuest(Bus& bus, const std::string& imageDir,
+                                            uint32_t base = MODULE_XIP_BASES[0],
+                                            const ImageGuestOptions& options = {});
+
 } // namespace vboard

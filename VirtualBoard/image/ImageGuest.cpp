@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -205,6 +206,13 @@ std::unique_ptr<Guest> MakeImageGuest(Bus& bus, const std::string& xipImagePath,
                                       const ImageGuestOptions& options) {
     return std::make_unique<ImageGuest>(bus, LoadXipImage(xipImagePath, base),
                                         LinkerMap::Load(mapPath, base), options);
+}
+
+std::unique_ptr<Guest> MakeModuleImageGuest(Bus& bus, const std::string& imageDir, uint32_t base,
+                                            const ImageGuestOptions& options) {
+    char copy[32];
+    std::snprintf(copy, sizeof copy, "/BoardInitPei-%08X.efi", base);
+    return MakeImageGuest(bus, imageDir + copy, base, imageDir + "/BoardInitPei.map", options);
 }
 
 } // namespace vboard

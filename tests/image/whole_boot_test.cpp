@@ -21,8 +21,6 @@
 namespace vboard {
 namespace {
 
-constexpr uint32_t XIP_BASES[] = {0xFFD1A920, 0xFFF2D920};
-
 struct Booted {
     BootRecord record;
     std::vector<TraceRecord> trace;
@@ -58,14 +56,8 @@ Booted BootOnHost(const Scenario& scenario) {
 }
 
 Booted BootOnImage(const Scenario& scenario, uint32_t base) {
-    const std::string copy = MODULE_IMAGE_DIR "/BoardInitPei-" + [&] {
-        char text[9];
-        std::snprintf(text, sizeof text, "%08X", base);
-        return std::string(text);
-    }() + ".efi";
-    return Boot(scenario, [&](Bus& bus) {
-        return MakeImageGuest(bus, copy, base, MODULE_IMAGE_DIR "/BoardInitPei.map");
-    });
+    return Boot(scenario,
+                [&](Bus& bus) { return MakeModuleImageGuest(bus, MODULE_IMAGE_DIR, base); });
 }
 
 // The hand-off HOB's memory addresses as offsets from the bottom of PEI memory, which each
@@ -183,7 +175,7 @@ std::vector<std::string> ScenarioNames() {
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, WholeBootOnBothBackends,
                          ::testing::Combine(::testing::ValuesIn(ScenarioNames()),
-                                            ::testing::ValuesIn(XIP_BASES)),
+                                            ::testing::ValuesIn(MODULE_XIP_BASES)),
                          [](const auto& info) {
                              std::string name = std::get<0>(info.param);
                              std::ranges::replace(name, '-', '_');
@@ -196,14 +188,22 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, WholeBootOnBothBackends,
 // stack well inside cache-as-RAM.
 TEST(WholeBootOnImage, DefaultBootStaysWithinItsStack) {
     Board board(DefaultScenario());
-    const auto guest = MakeImageGuest(board.bus(), MODULE_IMAGE_DIR "/BoardInitPei-FFD1A920.efi",
-                                      0xFFD1A920, MODULE_IMAGE_DIR "/BoardInitPei.map");
+    const auto guest = MakeModuleImageGuest(board.bus(), MODULE_IMAGE_DIR);
     const BootRecord record = board.Boot(*guest);
     EXPECT_TRUE(record.defects.empty());
     const GuestStats stats = guest->Stats();
     EXPECT_GT(*stats.instructions, 0u);
     EXPECT_GT(*stats.stackPeakBytes, 0u);
     EXPECT_LT(*stats.stackPeakBytes, 0x10000u);
+}
+
+TEST(WholeBootOnImage, NamesTheEntryPointAsTheHostBackendDoes) {
+    Board board(DefaultScenario());
+    const auto image = MakeModuleImageGuest(board.bus(), MODULE_IMAGE_DIR);
+    const auto host = MakeHostGuest();
+    EXPECT_EQ(image->ModuleFunctionAt(image->ModuleEntryPoint()), "BoardInitPeiEntryPoint");
+    EXPECT_EQ(image->ModuleFunctionAt(image->ModuleEntryPoint()),
+              host->ModuleFunctionAt(host->ModuleEntryPoint()));
 }
 
 } // namespace
