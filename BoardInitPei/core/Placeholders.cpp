@@ -1,21 +1,11 @@
 // Steps of the boot whose subsystems are not built yet. Each does nothing and reports success, so
 // the entry point and the main sequence already run every step in its place and order. A step
 // leaves this file when its subsystem is written.
-#include "board/BoardDetection.h"
-#include "board/ConsoleSelection.h"
 #include "bootmode/DefaultVariableStore.h"
 #include "gpio/BoardExpander.h"
 #include "gpio/BoardGpioTables.h"
 #include "policy/SiliconPolicies.h"
 #include "postmem/PermanentMemory.h"
-
-void DetectBoard(PlatformInfo*) {}
-uint8_t ReadBoardStrap() {
-    return 0;
-}
-StatusCode ConfigureConsole(PlatformInfo*) {
-    return STATUS_SUCCESS;
-}
 
 StatusCode LoadDefaultVariableStore(const ReadOnlyVariable2Ppi*) {
     return STATUS_SUCCESS;

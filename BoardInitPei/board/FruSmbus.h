@@ -1,0 +1,21 @@
+// Reading the FRU EEPROM through the PCH SMBus host controller's I2C-read command, at the fixed
+// I/O base board identification places the controller at.
+#pragma once
+
+#include "pi/PiTypes.h"
+
+inline constexpr uint32_t SMBUS_DEVICE = 31;
+inline constexpr uint32_t SMBUS_FUNCTION = 4;
+inline constexpr uint32_t SMBUS_REG_COMMAND = 0x04;
+inline constexpr uint32_t SMBUS_REG_IO_BASE = 0x20;
+inline constexpr uint32_t SMBUS_REG_HOST_CONFIG = 0x40;
+inline constexpr uint16_t FRU_SMBUS_IO_BASE = 0xEFA0;
+
+// Bounds every wait on the controller: about 10 s at 10 us per attempt.
+inline constexpr uint32_t SMBUS_POLL_LIMIT = 1000000;
+inline constexpr uint32_t SMBUS_POLL_STALL_US = 10;
+
+// Reads `count` bytes from EEPROM offset `offset` on into `buffer[0..count-1]`. A byte whose wait
+// runs out keeps what the buffer held. STATUS_TIMEOUT when the controller never became idle,
+// STATUS_DEVICE_ERROR when the EEPROM did not answer.
+StatusCode SmbusI2cRead(uint8_t offset, uint8_t count, uint8_t* buffer);
