@@ -1,5 +1,6 @@
 #include "scenario/ScenarioToml.h"
 
+#include "devices/FruImage.h"
 #include "scenario/PiNames.h"
 
 #include <toml++/toml.h>
@@ -317,6 +318,30 @@ std::optional<uint32_t> Uint32(const Value& value, int64_t min) {
     return static_cast<uint32_t>(value.Integer(min, U32_MAX));
 }
 
+constexpr std::string_view FRU_NAME_EXPECTED = "a string of at most 63 bytes";
+
+// A FRU field's type/length byte holds at most 63.
+std::string FruName(const Value& value) {
+    std::string name = value.String();
+    if (name.size() > FRU_FIELD_MAX_LENGTH) {
+        value.Fail("too long for a FRU field");
+    }
+    return name;
+}
+
+// The whole EEPROM image leaves nothing for the names to describe.
+void CheckFruKeys(const toml::table& document, const std::vector<std::string_view>& seen,
+                  const Context& context) {
+    const auto given = [&](std::string_view key) {
+        return std::find(seen.begin(), seen.end(), key) != seen.end();
+    };
+    if (given("fru.raw") && (given("fru.product") || given("fru.manufacturer"))) {
+        context.Fail(document.at_path("fru.raw").node()->source(),
+                     "key 'fru.raw' gives the whole EEPROM; 'fru.product' and "
+                     "'fru.manufacturer' are not allowed with it");
+    }
+}
+
 const std::string BOOT_MODE_EXPECTED =
     "an integer 0..0xFF or a boot-mode name (" + BootModeNameList() + ")";
 
@@ -357,6 +382,36 @@ const Rule<Scenario> SCENARIO_RULES[] = {
      [](const Value& value, Scenario& scenario) {
          scenario.faults.failCreateHob = Uint32(value, 1);
      }},
+    {"fru.present", "true or false",
+     [](const Value& value, Scenario& scenario) { scenario.fru.present = value.Boolean(); }},
+    {"fru.product", FRU_NAME_EXPECTED,
+     [](const Value& value, Scenario& scenario) {
+         scenario.fru.product = FruName(value);
+         scenario.fru.raw.reset();
+     }},
+    {"fru.manufacturer", FRU_NAME_EXPECTED,
+     [](const Value& value, Scenario& scenario) {
+         scenario.fru.manufacturer = FruName(value);
+         scenario.fru.raw.reset();
+     }},
+    {"fru.raw", "a hex string of at most 256 bytes (the EEPROM from offset 0)",
+     [](const Value& value, Scenario& scenario) {
+         std::vector<uint8_t> bytes = value.Hex();
+         if (bytes.size() > FRU_EEPROM_SIZE) {
+             value.Fail("longer than the EEPROM");
+         }
+         scenario.fru.raw = std::move(bytes);
+     }},
+    {"smbus.stuck_busy", "true or false",
+     [](const Value& value, Scenario& scenario) { scenario.smbusStuckBusy = value.Boolean(); }},
+    {"board.strap", "an integer 0..255",
+     [](const Value& value, Scenario& scenario) {
+         scenario.boardController.strap = static_cast<uint8_t>(value.Integer(0, 0xFF));
+     }},
+    {"board.controller_ready", "true or false",
+     [](const Value& value, Scenario& scenario) {
+         scenario.boardController.ready = value.Boolean();
+     }},
     {"variable", "an array of tables [[variable]]",
      [](const Value& value, Scenario& scenario) {
          ReadEntries<ScenarioVariable>(
@@ -387,6 +442,7 @@ Scenario ParseScenarioToml(std::string_view text, std::string_view sourceName, S
     base.name = std::filesystem::path(sourceName).stem().string();
     std::vector<std::string_view> seen;
     ReadTable<Scenario>(document, SCENARIO_RULES, base, context, "", seen);
+    CheckFruKeys(document, seen, context);
     return base;
 }
 

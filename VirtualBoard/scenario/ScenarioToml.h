@@ -9,6 +9,15 @@
 //     fail_allocation = 3              the 3rd AllocatePool call fails (1-based)
 //     pool_limit = 4096                bytes of pool handed out in all
 //     fail_create_hob = 2              the 2nd CreateHob call fails (1-based)
+//   [fru]                              the FRU EEPROM at SMBus address 0x57
+//     product = "Pellun ULT"           board product name, at most 63 bytes
+//     manufacturer = "Vexel"           board manufacturer, at most 63 bytes
+//     raw = "0100000100000000..."      hex, at most 256 bytes, the rest 0xFF; not with the names
+//     present = false                  nothing answers at 0x57 (default true)
+//   [smbus] stuck_busy = true          the host controller never becomes idle
+//   [board]                            the board controller
+//     strap = 0x0B                     board configuration byte, 0..255
+//     controller_ready = false         the ready bit never sets (default true)
 //   [[variable]]                       one UEFI variable; same name and GUID as a base one replaces
 //   it
 //     name = "BootState"               stored as UTF-16
