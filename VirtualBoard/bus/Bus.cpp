@@ -114,6 +114,10 @@ void Bus::MapPciFunction(uint8_t device, uint8_t function, MmioDevice& configSpa
     }
 }
 
+void Bus::UnmapPciFunction(uint8_t device, uint8_t function) {
+    pciFunctions_.erase(uint32_t{device} << 3 | function);
+}
+
 void Bus::MapSideband(uint8_t portId, MmioDevice& registers) {
     if (!sideband_.emplace(portId, &registers).second) {
         throw std::logic_error("sideband port id " + std::to_string(portId) + " mapped twice");

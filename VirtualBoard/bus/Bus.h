@@ -51,6 +51,8 @@ public:
     void UnmapMmio(MmioDevice& device);
     // A PCI function's 4 KiB configuration space at bus 0, `device`, `function`.
     void MapPciFunction(uint8_t device, uint8_t function, MmioDevice& configSpace);
+    // A function that stops answering (hidden by the fabric): its space reads as unclaimed.
+    void UnmapPciFunction(uint8_t device, uint8_t function);
     // A sideband target's 64 KiB register space at `portId`.
     void MapSideband(uint8_t portId, MmioDevice& registers);
 
