@@ -3,6 +3,8 @@
 #pragma once
 
 #include "bus/Trace.h"
+#include "devices/SmbusBus.h"
+#include "devices/SuperIo.h"
 #include "pi/PiTypes.h"
 
 #include <cstdint>
@@ -37,6 +39,17 @@ struct ResetRecord {
     uint32_t value = 0;
 };
 
+// What the devices of board identification and console selection saw.
+struct BoardObservations {
+    std::vector<SmbusTransaction> smbus; // every transaction of the SMBus host controller
+    uint64_t smbusBusyReads = 0;         // host status reads that found it busy
+    uint8_t strap = 0;                   // what the board controller hands out
+    uint32_t strapReads = 0;
+    std::vector<SuperIoWrite> superIoWrites;
+    uint8_t consoleControl = 0; // board controller port 0xA22 at the end of the boot
+    uint8_t consoleConfig = 0;  // port 0xA2E
+};
+
 struct BootRecord {
     std::string scenario;
     std::string backend;
@@ -48,6 +61,7 @@ struct BootRecord {
     std::vector<HobRecord> hobs; // list order
     std::vector<PcdRecord> pcd;  // call order
     std::optional<ResetRecord> reset;
+    BoardObservations board;
     std::vector<std::string> defects;
     uint32_t poolBase = 0; // guest address of the PEI pool, for normalising pool addresses
     uint64_t accesses = 0;

@@ -2,6 +2,7 @@
 
 #include "Board.h"
 #include "MemoryMap.h"
+#include "ObserveBoard.h"
 #include "devices/BoardModels.h"
 #include "pi/Guids.h"
 
@@ -82,6 +83,7 @@ BootRecord BootSession::Record() const {
     DefectLog hobDefects;
     record.hobs = foundation_->hobs().Decode(hobDefects);
     record.pcd = modules_->pcd().Calls();
+    record.board = ObserveBoard(board_.models());
     record.defects = foundation_->defects().Messages();
     record.defects.insert(record.defects.end(), hobDefects.Messages().begin(),
                           hobDefects.Messages().end());

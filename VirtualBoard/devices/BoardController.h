@@ -43,6 +43,7 @@ public:
     void Attach(Bus& bus);
 
     uint8_t Page() const { return page_; }
+    uint8_t Strap() const { return strap_; }
     uint8_t ConsoleControl() const { return fixed_[BOARD_CONSOLE_CONTROL - BOARD_FIXED_BASE]; }
     uint8_t ConsoleConfig() const { return fixed_[BOARD_CONSOLE_CONFIG - BOARD_FIXED_BASE]; }
     // Reads of the strap register with the strap page selected.
