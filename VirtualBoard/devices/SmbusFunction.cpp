@@ -19,6 +19,9 @@ void SmbusFunction::Attach(Bus& bus) {
     }
     bus.MapPciFunction(SMBUS_DEVICE, SMBUS_FUNCTION, *this);
     hostWindow_.Attach(bus);
+    if (tcoWindow_) {
+        tcoWindow_->Attach(bus);
+    }
     ApplyHostState();
 }
 
@@ -51,6 +54,9 @@ void SmbusFunction::ApplyHostState() {
     const bool ioSpace = (Get(PCI_COMMAND, 16) & PCI_COMMAND_IO_SPACE) != 0;
     const auto base = static_cast<uint16_t>(Get(SMBUS_BASE, 16) & IO_BASE_32_BYTE_MASK);
     hostWindow_.Place(ioSpace && base != 0 ? std::optional<uint16_t>(base) : std::nullopt);
+    if (tcoWindow_) {
+        tcoWindow_->Place(TcoBase());
+    }
 }
 
 } // namespace vboard

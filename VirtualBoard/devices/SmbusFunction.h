@@ -56,6 +56,8 @@ public:
     bool TcoLocked() const { return (Get(TCO_CONTROL, 16) & TCO_CONTROL_LOCK) != 0; }
     // Power-on state: a boot block that ran before may have locked the TCO base already.
     void SetTcoLocked(bool locked);
+    // The TCO I/O block, decoded at TcoBase(); set before Attach.
+    void SetTcoBlock(IoDevice& block, uint16_t size) { tcoWindow_.emplace(block, size); }
 
 private:
     void ApplyHostState();
@@ -63,6 +65,7 @@ private:
     bool present_;
     SmbusHostController& hostController_;
     IoDecodeWindow hostWindow_;
+    std::optional<IoDecodeWindow> tcoWindow_;
 };
 
 } // namespace vboard
