@@ -42,7 +42,7 @@ struct ResetRecord {
 // What the devices of board identification and console selection saw.
 struct BoardObservations {
     std::vector<SmbusTransaction> smbus; // every transaction of the SMBus host controller
-    uint64_t smbusBusyReads = 0;         // host status reads that found it busy
+    uint64_t smbusStuckReads = 0;        // host status reads answered while it was stuck busy
     uint8_t strap = 0;                   // what the board controller hands out
     uint32_t strapReads = 0;
     std::vector<SuperIoWrite> superIoWrites;

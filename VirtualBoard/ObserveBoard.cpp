@@ -5,7 +5,7 @@ namespace vboard {
 BoardObservations ObserveBoard(BoardModels& models) {
     BoardObservations observed;
     observed.smbus = models.smbusHost().Transactions();
-    observed.smbusBusyReads = models.smbusHost().BusyStatusReads();
+    observed.smbusStuckReads = models.smbusHost().StuckBusyReads();
     observed.strap = models.boardController().Strap();
     observed.strapReads = models.boardController().StrapReads();
     observed.superIoWrites = models.superIo().Writes();

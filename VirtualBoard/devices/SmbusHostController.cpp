@@ -30,7 +30,7 @@ uint8_t SmbusHostController::ReadByte(uint16_t offset) {
     switch (offset) {
     case SMBUS_HOST_STATUS: {
         const uint8_t status = stuckBusy_ ? status_ | SMBUS_STATUS_BUSY : status_;
-        busyStatusReads_ += (status & SMBUS_STATUS_BUSY) != 0 ? 1 : 0;
+        stuckBusyReads_ += stuckBusy_ ? 1 : 0;
         return status;
     }
     case SMBUS_HOST_CONTROL:

@@ -71,8 +71,8 @@ public:
 
     // Every transaction that went out on the bus, in order.
     const std::vector<SmbusTransaction>& Transactions() const { return transactions_; }
-    // Host status reads that found the controller busy.
-    uint64_t BusyStatusReads() const { return busyStatusReads_; }
+    // Host status reads answered while stuck.
+    uint64_t StuckBusyReads() const { return stuckBusyReads_; }
 
 private:
     uint8_t ReadByte(uint16_t offset);
@@ -98,7 +98,7 @@ private:
     uint8_t auxStatus_ = 0;
     uint8_t auxControl_ = 0;
     std::vector<SmbusTransaction> transactions_;
-    uint64_t busyStatusReads_ = 0;
+    uint64_t stuckBusyReads_ = 0;
 };
 
 } // namespace vboard

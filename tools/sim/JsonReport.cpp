@@ -1,5 +1,6 @@
 #include "JsonReport.h"
 
+#include "BoardJson.h"
 #include "Records.h"
 #include "TextForms.h"
 #include "scenario/PiNames.h"
@@ -103,6 +104,7 @@ constexpr Member MEMBERS[] = {
     {"defects", [](const BootRecord& boot) { return Json(boot.defects); }},
     {"stats", Stats},
 };
+    {"board", BoardJson},
 
 } // namespace
 

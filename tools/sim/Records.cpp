@@ -1,5 +1,6 @@
 #include "Records.h"
 
+#include "board/ConsoleInfo.h"
 #include "board/PlatformInfo.h"
 #include "pi/Guids.h"
 
@@ -25,9 +26,18 @@ constexpr RecordField PLATFORM_INFO_FIELDS[] = {
     RECORD_FIELD(PlatformInfo, Reserved9),
 };
 
+constexpr RecordField CONSOLE_INFO_FIELDS[] = {
+    RECORD_FIELD(ConsoleInfo, ConsoleKind),        RECORD_FIELD(ConsoleInfo, ConsoleTypeGuid),
+    RECORD_FIELD(ConsoleInfo, ConsolePortValue),   RECORD_FIELD(ConsoleInfo, ConsoleParameter22),
+    RECORD_FIELD(ConsoleInfo, ConsolePresent),     RECORD_FIELD(ConsoleInfo, Reserved25),
+    RECORD_FIELD(ConsoleInfo, Reserved26),         RECORD_FIELD(ConsoleInfo, ConsoleParameter28),
+    RECORD_FIELD(ConsoleInfo, ConsoleParameter32),
+};
+
 constexpr std::array RECORDS = {
     RecordLayout{"PlatformInfo", PLATFORM_INFO_HOB_GUID, sizeof(PlatformInfo),
                  PLATFORM_INFO_FIELDS},
+    RecordLayout{"ConsoleInfo", CONSOLE_INFO_HOB_GUID, sizeof(ConsoleInfo), CONSOLE_INFO_FIELDS},
 };
 
 } // namespace
@@ -47,7 +57,7 @@ std::optional<std::vector<uint8_t>> FindRecord(const BootRecord& boot, const Rec
 }
 
 std::optional<uint64_t> FieldValue(std::span<const uint8_t> bytes, const RecordField& field) {
-    if (field.offset + field.width > bytes.size()) {
+    if (field.offset + field.width > bytes.size() || field.width > sizeof(uint64_t)) {
         return std::nullopt;
     }
     uint64_t value = 0;

@@ -13,10 +13,12 @@
 
 namespace vboard {
 
+inline constexpr uint32_t RECORD_GUID_WIDTH = sizeof(Guid);
+
 struct RecordField {
     std::string_view name;
     uint32_t offset;
-    uint32_t width; // bytes, little-endian
+    uint32_t width; // bytes, little-endian; RECORD_GUID_WIDTH: a GUID
 };
 
 struct RecordLayout {
@@ -31,7 +33,7 @@ std::span<const RecordLayout> KnownRecords();
 // The published bytes (at most `layout.size`), or nullopt when the boot built no such HOB.
 std::optional<std::vector<uint8_t>> FindRecord(const BootRecord& boot, const RecordLayout& layout);
 
-// nullopt when the field lies beyond `bytes`.
+// nullopt when the field lies beyond `bytes` or is wider than a number.
 std::optional<uint64_t> FieldValue(std::span<const uint8_t> bytes, const RecordField& field);
 
 } // namespace vboard

@@ -1,5 +1,6 @@
 #include "TextReport.h"
 
+#include "BoardText.h"
 #include "HobText.h"
 #include "Records.h"
 #include "TextForms.h"
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -103,8 +105,21 @@ void Records(std::ostream& out, const BootRecord& boot) {
     for (const auto& layout : KnownRecords()) {
         const auto bytes = FindRecord(boot, layout);
         if (!bytes) {
+std::string FieldText(std::span<const uint8_t> bytes, const RecordField& field) {
+    if (field.width == RECORD_GUID_WIDTH && field.offset + field.width <= bytes.size()) {
+        Guid guid;
+        std::memcpy(&guid, bytes.data() + field.offset, sizeof(guid));
+        return WithName(FormatGuid(guid), GuidName(guid));
+    }
+    const auto value = FieldValue(bytes, field);
+    return value ? Hex(*value, static_cast<int>(field.width * 2)) : "missing";
+}
+
             out << layout.name << ": not published (no " << GuidName(layout.hobGuid) << ")\n";
             continue;
+        if (&layout != &KnownRecords().front()) {
+            out << '\n';
+        }
         }
         out << layout.name << " (" << GuidName(layout.hobGuid) << ", " << HexBytes(*bytes);
         if (bytes->size() < layout.size) {
@@ -112,9 +127,7 @@ void Records(std::ostream& out, const BootRecord& boot) {
         }
         out << ")\n";
         for (const auto& field : layout.fields) {
-            const auto value = FieldValue(*bytes, field);
-            Line(out, field.name,
-                 value ? Hex(*value, static_cast<int>(field.width * 2)) : "missing");
+            Line(out, field.name, FieldText(*bytes, field));
         }
     }
 }
@@ -158,8 +171,19 @@ void Totals(std::ostream& out, const BootRecord& boot) {
 
 using Section = void (*)(std::ostream& out, const BootRecord& boot);
 
-constexpr Section SECTIONS[] = {Heading, Statuses, PostCodes, Ppis,    Hobs,
-                                Records, Pcd,      Reset,     Defects, Totals};
+constexpr Section SECTIONS[] = {Heading,
+                                Statuses,
+                                PostCodes,
+                                Ppis,
+                                Hobs,
+                                Records,
+                                FruEepromSection,
+                                BoardIdentificationSection,
+                                ConsoleSelectionSection,
+                                Pcd,
+                                Reset,
+                                Defects,
+                                Totals};
 
 } // namespace
 

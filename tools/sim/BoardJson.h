@@ -1,0 +1,13 @@
+// The JSON report's "board" member: board identification and console selection as the board's
+// devices saw them.
+#pragma once
+
+#include "BootRecord.h"
+
+#include <nlohmann/json.hpp>
+
+namespace vboard {
+
+nlohmann::ordered_json BoardJson(const BootRecord& boot);
+
+} // namespace vboard
