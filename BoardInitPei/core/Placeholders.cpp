@@ -2,8 +2,6 @@
 // the entry point and the main sequence already run every step in its place and order. A step
 // leaves this file when its subsystem is written.
 #include "bootmode/DefaultVariableStore.h"
-#include "gpio/BoardExpander.h"
-#include "gpio/BoardGpioTables.h"
 #include "policy/SiliconPolicies.h"
 #include "postmem/PermanentMemory.h"
 
@@ -11,21 +9,6 @@ StatusCode LoadDefaultVariableStore(const ReadOnlyVariable2Ppi*) {
     return STATUS_SUCCESS;
 }
 StatusCode InstallSiliconPolicies() {
-    return STATUS_SUCCESS;
-}
-
-constexpr GpioBoardTable BoardGpioTableStrap0 = {};
-constexpr GpioBoardTable BoardGpioTableStrapN = {};
-StatusCode ConfigureGpioPads(const GpioBoardTable&) {
-    return STATUS_SUCCESS;
-}
-StatusCode ClearGpioEventStatus() {
-    return STATUS_SUCCESS;
-}
-StatusCode MapGpioGroupsToGpe() {
-    return STATUS_SUCCESS;
-}
-StatusCode ConfigureBoardExpander(const PlatformInfo*) {
     return STATUS_SUCCESS;
 }
 

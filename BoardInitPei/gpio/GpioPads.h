@@ -16,7 +16,19 @@ static_assert(offsetof(GpioPadEntry, PadConfigExt) == 8);
 
 inline constexpr uint32_t GPIO_BOARD_TABLE_ROWS = 192;
 
-using GpioBoardTable = GpioPadEntry[GPIO_BOARD_TABLE_ROWS];
+// A whole board table; a struct rather than a bare array so that a table can be built by a
+// constexpr function.
+struct GpioBoardTable {
+    GpioPadEntry Rows[GPIO_BOARD_TABLE_ROWS];
+};
+static_assert(sizeof(GpioBoardTable) == GPIO_BOARD_TABLE_ROWS * sizeof(GpioPadEntry));
 
+// Programs the rows in order, then the per-group ownership, GPE-enable and lock registers.
+// A row naming a group or pad the running PCH does not have stops it with
+// STATUS_INVALID_PARAMETER; the rows before stay programmed, the per-group registers are not
+// written. Rows whose group-index byte is 10 or more are empty and skipped.
 StatusCode ConfigureGpioPads(const GpioBoardTable& table);
+// Clears every group's interrupt, GPE, SMI and NMI status (those the group has).
 StatusCode ClearGpioEventStatus();
+// The pad's 2-bit ownership code (0: the host owns it).
+StatusCode GetPadOwnership(uint32_t padId, uint32_t* ownership);
