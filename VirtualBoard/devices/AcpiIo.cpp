@@ -11,6 +11,7 @@ AcpiIo::AcpiIo(const Clock& clock) : clock_(clock) {
     // SCI enable, bus-master reload and the sleep type; the sleep enable bit is write-only and
     // entering a sleep state is not modelled.
     registers_.Define(PM1_CONTROL, 32, 0, PM1_SLEEP_TYPE_MASK | 0x3);
+    registers_.Define(SMI_STATUS, 32, 0, 0, ~SMI_STATUS_TCO);
     registers_.Define(GPE0_ENABLE, 32, 0, 0xFFFFFFFF);
 }
 

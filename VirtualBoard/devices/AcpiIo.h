@@ -1,5 +1,5 @@
-// The PCH's ACPI I/O block (PM1 status, enable and control, the PM timer, GPE0 enables), decoded
-// at the base and enable bit programmed in the PMC. Registers not modelled read 0 and ignore
+// The PCH's ACPI I/O block (PM1 status, enable and control, the PM timer, SMI status, GPE0
+// enables), decoded at the base and enable bit programmed in the PMC. Registers not modelled read 0 and ignore
 // writes, as reserved space does.
 #pragma once
 
@@ -17,7 +17,10 @@ inline constexpr uint16_t PM1_STATUS = 0x00;
 inline constexpr uint16_t PM1_ENABLE = 0x02;
 inline constexpr uint16_t PM1_CONTROL = 0x04;
 inline constexpr uint16_t PM_TIMER = 0x08;
+inline constexpr uint16_t SMI_STATUS = 0x34;
 inline constexpr uint16_t GPE0_ENABLE = 0x9C;
+// SMI status bit 13 mirrors a pending TCO event; it clears with the TCO status, not by a write.
+inline constexpr uint32_t SMI_STATUS_TCO = 1u << 13;
 
 inline constexpr uint16_t PM1_WAKE_STATUS = 0x8000;
 inline constexpr uint32_t PM1_SLEEP_TYPE_SHIFT = 10;

@@ -2,9 +2,6 @@
 
 #include "devices/Processor.h"
 
-#include <stdexcept>
-#include <string>
-
 namespace vboard {
 
 namespace {
@@ -33,9 +30,11 @@ BoardModels::BoardModels(const Scenario& scenario, Clock& clock)
     : mobile_(IsCompactPch(scenario.lpcDeviceId)), pmcPresent_(scenario.pmcPresent),
       tscHz_(scenario.tscHz),
       hostBridge_(mobile_ ? HOST_BRIDGE_ID_MOBILE : HOST_BRIDGE_ID_DESKTOP, HOST_BRIDGE_REVISION),
-      heci0_(PchFunctionId(scenario.lpcDeviceId, 0x3A), scenario.lpcRevisionId),
-      heci1_(PchFunctionId(scenario.lpcDeviceId, 0x3B), scenario.lpcRevisionId),
-      heci4_(PchFunctionId(scenario.lpcDeviceId, 0x3E), scenario.lpcRevisionId),
+      pchIdentity_(IdentifyPch(scenario.lpcDeviceId, scenario.lpcRevisionId)),
+      me_(scenario.lpcDeviceId, scenario.lpcRevisionId, scenario.me),
+      p2sb_(PchFunctionId(scenario.lpcDeviceId, 0x20), scenario.lpcRevisionId),
+      spi_(PchFunctionId(scenario.lpcDeviceId, 0x24), scenario.lpcRevisionId),
+      dmi_(scenario.pch.lpcGeneric), psf_(pchIdentity_.series, me_), tco_(clock),
       lpc_(scenario.lpcDeviceId, scenario.lpcRevisionId), acpi_(clock),
       pmc_(PchFunctionId(scenario.lpcDeviceId, 0x21), scenario.lpcRevisionId, acpi_),
       smbus_(PchFunctionId(scenario.lpcDeviceId, 0x23), scenario.lpcRevisionId,
@@ -43,18 +42,27 @@ BoardModels::BoardModels(const Scenario& scenario, Clock& clock)
       fruPresent_(scenario.fru.present), fruEeprom_(FruContents(scenario.fru)),
       boardController_(scenario.boardController.strap, scenario.boardController.ready) {
     smbusHost_.SetStuckBusy(scenario.smbusStuckBusy);
+    for (uint32_t range = 0; range < scenario.pch.lpcGeneric.size(); ++range) {
+        lpc_.Set(LPC_GENERIC_RANGE0 + 4 * range, 32, scenario.pch.lpcGeneric[range] & 0x00FCFFFD);
+    }
+    dmi_.SetLocked(scenario.pch.dmiLocked);
+    smbus_.SetTcoLocked(scenario.pch.tcoLocked);
+    smbus_.SetTcoBlock(tco_, TCO_IO_SIZE);
+    tco_.SetTimerStuck(scenario.pch.tcoTimerStuck);
 }
 
 void BoardModels::Attach(Bus& bus) {
     ApplyProcessorModel(bus, mobile_, tscHz_);
     bus.MapPciFunction(0, 0, hostBridge_);
-    heci0_.Attach(bus, 0);
-    heci1_.Attach(bus, 1);
-    heci4_.Attach(bus, 4);
+    me_.Attach(bus);
     bus.MapPciFunction(LPC_DEVICE, LPC_FUNCTION, lpc_);
-    if (pmcPresent_) {
-        pmc_.Attach(bus);
-    }
+    bus.MapPciFunction(P2SB_DEVICE, P2SB_FUNCTION, p2sb_);
+    bus.MapPciFunction(SPI_DEVICE, SPI_FUNCTION, spi_);
+    bus.MapSideband(SIDEBAND_DMI, dmi_);
+    bus.MapSideband(SIDEBAND_PSF1, psf_);
+    sideband_.Attach(bus);
+    bus.MapIo(NMI_STATUS_CONTROL_PORT, 1, nmi_);
+    pmc_.Attach(bus, pmcPresent_);
     smbus_.Attach(bus);
     if (fruPresent_) {
         smbusBus_.Attach(FRU_EEPROM_ADDRESS, fruEeprom_);
@@ -73,19 +81,10 @@ void BoardModels::SetPowerOnState(const PowerOnState& state) {
     pmc_.Set(PMC_GEN_PMCON_B, 8,
              (state.powerFailure ? PMC_POWER_FAILURE : 0) |
                  (state.rtcPowerLost ? PMC_RTC_POWER_LOST : 0));
-}
-
-HeciFunction& BoardModels::heci(uint8_t function) {
-    switch (function) {
-    case 0:
-        return heci0_;
-    case 1:
-        return heci1_;
-    case 4:
-        return heci4_;
-    default:
-        throw std::out_of_range("no HECI function " + std::to_string(function));
-    }
+    tco_.Registers().Set(TCO2_STATUS, 16,
+                         (state.intrusion ? TCO2_STATUS_INTRUSION : 0) |
+                             (state.tcoSecondTimeout ? TCO2_STATUS_SECOND_TIMEOUT : 0));
+    acpi_.Registers().Set(SMI_STATUS, 32, state.tcoSmiStatus ? SMI_STATUS_TCO : 0);
 }
 
 } // namespace vboard

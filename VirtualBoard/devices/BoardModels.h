@@ -6,18 +6,27 @@
 #include "bus/Clock.h"
 #include "devices/AcpiIo.h"
 #include "devices/BoardController.h"
+#include "devices/DmiPort.h"
 #include "devices/HeciFunction.h"
 #include "devices/HostBridge.h"
 #include "devices/Lpc.h"
+#include "devices/MeDevice.h"
+#include "devices/NmiStatusControl.h"
+#include "devices/P2sb.h"
+#include "devices/PchIdentity.h"
 #include "devices/Pit8254.h"
 #include "devices/Pmc.h"
 #include "devices/PostCodePort.h"
+#include "devices/PsfPort.h"
 #include "devices/ResetControl.h"
+#include "devices/SidebandPorts.h"
 #include "devices/SmbusBus.h"
 #include "devices/SmbusEeprom.h"
 #include "devices/SmbusFunction.h"
 #include "devices/SmbusHostController.h"
+#include "devices/SpiFunction.h"
 #include "devices/SuperIo.h"
+#include "devices/TcoIo.h"
 #include "scenario/Scenario.h"
 
 #include <cstdint>
@@ -27,10 +36,13 @@ namespace vboard {
 
 // What the platform remembers from before this boot.
 struct PowerOnState {
-    bool wakeStatus = false;   // PM1 status bit 15: woke from a sleep state
-    uint8_t sleepType = 0;     // PM1 control bits 12..10: the sleep state it woke from (5 = S3)
-    bool powerFailure = false; // PMC 0xA4 bit 1
-    bool rtcPowerLost = false; // PMC 0xA4 bit 2
+    bool wakeStatus = false;       // PM1 status bit 15: woke from a sleep state
+    uint8_t sleepType = 0;         // PM1 control bits 12..10: the sleep state it woke from (5 = S3)
+    bool powerFailure = false;     // PMC 0xA4 bit 1
+    bool rtcPowerLost = false;     // PMC 0xA4 bit 2
+    bool intrusion = false;        // TCO2 status bit 0: the chassis was opened
+    bool tcoSecondTimeout = false; // TCO2 status bit 1: the last boot ended in a TCO reset
+    bool tcoSmiStatus = false;     // SMI status bit 13: a TCO event is pending
 };
 
 class BoardModels {
@@ -50,7 +62,17 @@ public:
 
     HostBridge& hostBridge() { return hostBridge_; }
     // ME function 0, 1 or 4; std::out_of_range for any other.
-    HeciFunction& heci(uint8_t function);
+    HeciFunction& heci(uint8_t function) { return me_.heci(function); }
+    // Device 22: the ME functions and whether each is present and shown.
+    MeDevice& me() { return me_; }
+    const PchIdentity& pchIdentity() const { return pchIdentity_; }
+    P2sb& p2sb() { return p2sb_; }
+    SpiFunction& spi() { return spi_; }
+    DmiPort& dmi() { return dmi_; }
+    PsfPort& psf() { return psf_; }
+    SidebandPorts& sideband() { return sideband_; }
+    TcoIo& tco() { return tco_; }
+    NmiStatusControl& nmi() { return nmi_; }
     Lpc& lpc() { return lpc_; }
     Pmc& pmc() { return pmc_; }
     AcpiIo& acpi() { return acpi_; }
@@ -70,9 +92,15 @@ private:
     bool pmcPresent_;
     uint64_t tscHz_;
     HostBridge hostBridge_;
-    HeciFunction heci0_;
-    HeciFunction heci1_;
-    HeciFunction heci4_;
+    PchIdentity pchIdentity_;
+    MeDevice me_;
+    P2sb p2sb_;
+    SpiFunction spi_;
+    DmiPort dmi_;
+    PsfPort psf_;
+    SidebandPorts sideband_;
+    TcoIo tco_;
+    NmiStatusControl nmi_;
     Lpc lpc_;
     AcpiIo acpi_;
     Pmc pmc_;

@@ -15,8 +15,10 @@ Pmc::Pmc(uint16_t deviceId, uint8_t revisionId, AcpiIo& acpi)
     PlaceAcpiBlock();
 }
 
-void Pmc::Attach(Bus& bus) {
-    bus.MapPciFunction(PMC_DEVICE, PMC_FUNCTION, *this);
+void Pmc::Attach(Bus& bus, bool configSpace) {
+    if (configSpace) {
+        bus.MapPciFunction(PMC_DEVICE, PMC_FUNCTION, *this);
+    }
     acpiWindow_.Attach(bus);
 }
 

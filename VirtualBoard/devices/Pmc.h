@@ -32,8 +32,10 @@ class Pmc : public PciConfigSpace {
 public:
     Pmc(uint16_t deviceId, uint8_t revisionId, AcpiIo& acpi);
 
-    // Claims the configuration space and the ACPI I/O block where it is programmed.
-    void Attach(Bus& bus);
+    // Claims the configuration space and the ACPI I/O block where it is programmed. A PMC whose
+    // configuration space does not answer (`configSpace` false) still decodes the ACPI block that
+    // the boot block placed: the PM timer keeps running for the TSC calibration.
+    void Attach(Bus& bus, bool configSpace = true);
     // Where the ACPI I/O block decodes now; empty while it is disabled or collides.
     std::optional<uint16_t> AcpiBase() const { return acpiWindow_.Base(); }
 

@@ -64,7 +64,7 @@ TEST(PciFunctions, IdentitiesFollowThePchOfTheScenario) {
 class PciFunctionsBoard : public ModelsFixture {};
 
 TEST_F(PciFunctionsBoard, FunctionsNotOnTheBoardReadAllOnes) {
-    for (uint32_t function : {2u, 3u}) {
+    for (uint32_t function : {5u, 6u, 7u}) {
         EXPECT_EQ(Config(22, function, PCI_VENDOR_ID, 32), 0xFFFFFFFFu);
         EXPECT_TRUE(LastUnclaimed());
     }

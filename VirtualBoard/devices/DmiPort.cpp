@@ -1,0 +1,44 @@
+#include "devices/DmiPort.h"
+
+namespace vboard {
+
+namespace {
+
+constexpr uint32_t SIDEBAND_SPACE = 0x10000;
+constexpr uint32_t SECURED_FIRST = DMI_LPC_GENERIC_RANGE0;
+constexpr uint32_t SECURED_END = DMI_ACPI_DESTINATION + 4;
+
+} // namespace
+
+DmiPort::DmiPort(const std::array<uint32_t, 4>& lpcGenericRanges) : RegisterBlock(SIDEBAND_SPACE) {
+    Define(DMI_LOCK, 32, 0);
+    for (uint32_t range = 0; range < lpcGenericRanges.size(); ++range) {
+        Define(DMI_LPC_GENERIC_RANGE0 + 4 * range, 32, lpcGenericRanges[range] & 0x00FCFFFD,
+               0x00FCFFFD);
+    }
+    Define(DMI_BIOS_DECODE, 16, 0xFFCF, 0xFFCF);
+    Define(DMI_GENERAL_CONTROL, 32, 0);
+    Define(DMI_LPC_IO_DECODE, 16, 0, 0x1377);
+    Define(DMI_LPC_IO_ENABLES, 16, 0, 0x3F0F);
+    Define(DMI_TCO_BASE, 16, 0, 0xFFFF);
+    for (uint32_t offset = DMI_PWRM_BASE; offset <= DMI_ACPI_DESTINATION; offset += 4) {
+        Define(offset, 32, 0, 0xFFFFFFFF);
+    }
+}
+
+void DmiPort::MmioWrite(uint32_t offset, unsigned width, uint64_t value) {
+    if (Locked() && offset < SECURED_END && offset + width / 8 > SECURED_FIRST) {
+        return;
+    }
+    RegisterBlock::MmioWrite(offset, width, value);
+}
+
+void DmiPort::SetLocked(bool locked) {
+    Set(DMI_LOCK, 32, locked ? DMI_SECURED_REGISTER_LOCK : 0);
+}
+
+void DmiPort::SetBiosOnLpc(bool onLpc) {
+    Set(DMI_GENERAL_CONTROL, 32, onLpc ? DMI_BIOS_ON_LPC : 0);
+}
+
+} // namespace vboard

@@ -1,0 +1,28 @@
+// What the board's PCH is, from its LPC device id and revision: the series, stepping code, family
+// and port counts that the silicon reports through its id. The PSF model places the ME functions'
+// registers by series, and the report shows the identity.
+#pragma once
+
+#include <cstdint>
+
+namespace vboard {
+
+inline constexpr uint32_t PCH_SERIES_FULL = 1;
+inline constexpr uint32_t PCH_SERIES_COMPACT = 2;
+inline constexpr uint32_t PCH_SERIES_UNSUPPORTED = 3;
+inline constexpr uint32_t PCH_STEPPING_NONE = 39;
+
+struct PchIdentity {
+    uint16_t deviceId = 0;
+    uint8_t revisionId = 0;
+    uint32_t series = PCH_SERIES_UNSUPPORTED;
+    uint32_t stepping = PCH_STEPPING_NONE;
+    uint32_t family = 2; // 1 for series 1 and 2
+    uint8_t rootPorts = 0;
+    uint8_t sataPorts = 0;
+    uint8_t usb3Ports = 0;
+};
+
+PchIdentity IdentifyPch(uint16_t deviceId, uint8_t revisionId);
+
+} // namespace vboard
