@@ -11,6 +11,14 @@ Board::Board(Scenario scenario)
     : scenario_(std::move(scenario)), bus_(clock_, trace_),
       models_(std::make_unique<BoardModels>(scenario_, clock_)) {
     models_->Attach(bus_);
+    const PowerOnScenario& power = scenario_.powerOn;
+    models_->SetPowerOnState(PowerOnState{.wakeStatus = power.wakeStatus,
+                                          .sleepType = power.sleepType,
+                                          .powerFailure = power.powerFailure,
+                                          .rtcPowerLost = power.rtcPowerLost,
+                                          .intrusion = power.intrusion,
+                                          .tcoSecondTimeout = scenario_.pch.tcoSecondTimeout,
+                                          .tcoSmiStatus = scenario_.pch.tcoSmiStatus});
 }
 
 Board::~Board() = default;
