@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,6 +78,21 @@ struct BoardControllerScenario {
     bool ready = true; // whether the ready bit (page 0, port 0x904 bit 2) ever sets
 };
 
+// The GPIO communities and the P2SB that reaches their lock registers.
+struct GpioScenario {
+    // Pad id (0x0101000F: group 0x101, pad 15) to its 2-bit ownership code; pads not named belong
+    // to the host (code 0).
+    std::map<uint32_t, uint8_t> ownership;
+    bool p2sbHidden = false;   // the P2SB's configuration space is hidden (0xE1 bit 0) at power-on
+    bool sidebandBusy = false; // the P2SB's message interface never leaves busy
+};
+
+// Serial-I/O I2C controller 4 and the GPIO expanders behind it.
+struct I2cScenario {
+    bool present = true; // the controller answers (configuration space and registers)
+    std::vector<uint8_t> expanders = {0x22, 0x23}; // 7-bit addresses at which an expander answers
+};
+
 struct Scenario {
     std::string name = "default";
     BootMode bootMode = BOOT_WITH_FULL_CONFIGURATION; // what the foundation reports at entry
@@ -103,6 +119,8 @@ struct Scenario {
     PowerOnScenario powerOn;
     CapsuleState capsule = CapsuleState::Absent;
     MeScenario me;
+    GpioScenario gpio;
+    I2cScenario i2c;
 };
 
 // The board that boots when no scenario file is given: a "mini Pellun ULT" on a series-1 PCH.
