@@ -39,6 +39,9 @@ BootRecord Board::Boot(Guest& guest) {
         if (scenario_.pcdPpi) {
             session->InstallPcdPpi();
         }
+        if (scenario_.capsule != CapsuleState::Absent) {
+            session->InstallCapsulePpi();
+        }
         session->CallEntryPoint();
         session->InstallVariablePpi();
         session->InstallPermanentMemory();

@@ -47,6 +47,10 @@ StatusCode BootSession::InstallPcdPpi() {
     return modules_->InstallPcdPpi();
 }
 
+StatusCode BootSession::InstallCapsulePpi() {
+    return modules_->InstallCapsulePpi();
+}
+
 StatusCode BootSession::CallEntryPoint() {
     const std::array<uint32_t, 2> args{0, ServicesPointer()};
     entryStatus_ = static_cast<StatusCode>(guest_.Call(guest_.ModuleEntryPoint(), args));

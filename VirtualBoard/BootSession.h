@@ -35,6 +35,7 @@ public:
     // The steps of a boot, in the order Board::Boot takes them. Each may throw what ends a boot
     // (ResetRequested, BootAbort, GuestFault).
     StatusCode InstallPcdPpi();
+    StatusCode InstallCapsulePpi();
     // The PEI dispatcher's call of the module: file handle 0 and the services pointer.
     StatusCode CallEntryPoint();
     // Variable access appears; returns the status of the module's notification on it (its main

@@ -3,7 +3,8 @@
 namespace vboard {
 
 OtherModules::OtherModules(PeiFoundation& foundation, const Scenario& scenario)
-    : foundation_(foundation), variables_(foundation, scenario.variables), pcd_(foundation) {}
+    : foundation_(foundation), variables_(foundation, scenario.variables), pcd_(foundation),
+      capsule_(foundation, scenario.capsule) {}
 
 StatusCode OtherModules::InstallVariablePpi() {
     return foundation_.ppis().Install(variables_.List(), false);
@@ -11,6 +12,10 @@ StatusCode OtherModules::InstallVariablePpi() {
 
 StatusCode OtherModules::InstallPcdPpi() {
     return foundation_.ppis().Install(pcd_.List(), false);
+}
+
+StatusCode OtherModules::InstallCapsulePpi() {
+    return foundation_.ppis().Install(capsule_.List(), false);
 }
 
 } // namespace vboard

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "foundation/PeiFoundation.h"
+#include "modules/CapsulePpiModel.h"
 #include "modules/PcdPpiModel.h"
 #include "modules/ReadOnlyVariablePpi.h"
 #include "scenario/Scenario.h"
@@ -17,14 +18,17 @@ public:
     // Variable access appearing: the module's main sequence runs as its notification.
     StatusCode InstallVariablePpi();
     StatusCode InstallPcdPpi();
+    StatusCode InstallCapsulePpi();
 
     ReadOnlyVariablePpi& variables() { return variables_; }
     PcdPpiModel& pcd() { return pcd_; }
+    CapsulePpiModel& capsule() { return capsule_; }
 
 private:
     PeiFoundation& foundation_;
     ReadOnlyVariablePpi variables_;
     PcdPpiModel pcd_;
+    CapsulePpiModel capsule_;
 };
 
 } // namespace vboard
