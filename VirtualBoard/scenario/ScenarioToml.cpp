@@ -1,12 +1,14 @@
 #include "scenario/ScenarioToml.h"
 
 #include "devices/FruImage.h"
+#include "devices/GpioLayout.h"
 #include "scenario/PiNames.h"
 
 #include <toml++/toml.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -342,10 +344,148 @@ void CheckFruKeys(const toml::table& document, const std::vector<std::string_vie
     }
 }
 
+constexpr std::string_view OWNERSHIP_EXPECTED =
+    "a table of pad ids to ownership codes, e.g. { 0x0101000F = 1 }";
+
+// Keys are pad ids of either PCH series' layout ("0x0101000F"), values 2-bit ownership codes.
+std::map<uint32_t, uint8_t> PadOwnership(const Value& value) {
+    const toml::table* table = value.node().as_table();
+    if (table == nullptr) {
+        value.Fail();
+    }
+    std::map<uint32_t, uint8_t> ownership;
+    for (const auto& [key, node] : *table) {
+        const std::string text(key.str());
+        uint32_t padId = 0;
+        const char* end = text.data() + text.size();
+        const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+        const auto parsed = hex ? std::from_chars(text.data() + 2, end, padId, 16)
+                                : std::from_chars_result{text.data(), std::errc::invalid_argument};
+        const std::string path = "gpio.ownership." + text;
+        if (parsed.ec != std::errc{} || parsed.ptr != end || !FindGpioPadGroup(padId)) {
+            value.context().Fail(key.source(), "key '" + path +
+                                                   "': expected a pad id such as 0x0101000F "
+                                                   "(group 0x100..0x109 or 0x200..0x207)");
+        }
+        const Value code(node, path, "an ownership code 0..3", value.context());
+        ownership[padId] = static_cast<uint8_t>(code.Integer(0, 3));
+    }
+    return ownership;
+}
+
+std::vector<uint8_t> ExpanderAddresses(const Value& value) {
+    const toml::array* array = value.node().as_array();
+    if (array == nullptr) {
+        value.Fail();
+    }
+    std::vector<uint8_t> addresses;
+    for (const toml::node& element : *array) {
+        const Value address(element, "i2c.expanders", "7-bit addresses 0x08..0x77",
+                            value.context());
+        addresses.push_back(static_cast<uint8_t>(address.Integer(0x08, 0x77)));
+    }
+    return addresses;
+}
+
 const std::string BOOT_MODE_EXPECTED =
     "an integer 0..0xFF or a boot-mode name (" + BootModeNameList() + ")";
 
+// An array of integers, each within [min, max].
+std::vector<int64_t> Integers(const Value& value, int64_t min, int64_t max) {
+    const toml::array* items = value.node().as_array();
+    if (items == nullptr) {
+        value.Fail();
+    }
+    std::vector<int64_t> numbers;
+    for (const toml::node& item : *items) {
+        const auto* number = item.as_integer();
+        if (number == nullptr) {
+            value.Fail("element " + std::to_string(numbers.size() + 1) + " is not an integer");
+        }
+        if (number->get() < min || number->get() > max) {
+            value.Fail("element " + std::to_string(numbers.size() + 1) + " out of range");
+        }
+        numbers.push_back(number->get());
+    }
+    return numbers;
+}
+
+constexpr std::pair<std::string_view, CapsuleState> CAPSULE_STATES[] = {
+    {"absent", CapsuleState::Absent},
+    {"none", CapsuleState::NoCapsule},
+    {"pending", CapsuleState::Pending},
+};
+
 const Rule<Scenario> SCENARIO_RULES[] = {
+    {"pch.device_id", "an integer 0..0xFFFF (the LPC device id)",
+     [](const Value& value, Scenario& scenario) {
+         scenario.lpcDeviceId = static_cast<uint16_t>(value.Integer(0, 0xFFFF));
+     }},
+    {"pch.revision_id", "an integer 0..0xFF",
+     [](const Value& value, Scenario& scenario) {
+         scenario.lpcRevisionId = static_cast<uint8_t>(value.Integer(0, 0xFF));
+     }},
+    {"pch.dmi_locked", "true or false",
+     [](const Value& value, Scenario& scenario) { scenario.pch.dmiLocked = value.Boolean(); }},
+    {"pch.lpc_generic", "an array of four integers 0..0xFFFFFFFF (LPC registers 0x84..0x90)",
+     [](const Value& value, Scenario& scenario) {
+         const std::vector<int64_t> ranges = Integers(value, 0, U32_MAX);
+         if (ranges.size() != scenario.pch.lpcGeneric.size()) {
+             value.Fail("not four values");
+         }
+         std::copy(ranges.begin(), ranges.end(), scenario.pch.lpcGeneric.begin());
+     }},
+    {"pch.tco_locked", "true or false",
+     [](const Value& value, Scenario& scenario) { scenario.pch.tcoLocked = value.Boolean(); }},
+    {"pch.tco_smi_status", "true or false",
+     [](const Value& value, Scenario& scenario) { scenario.pch.tcoSmiStatus = value.Boolean(); }},
+    {"pch.tco_second_timeout", "true or false",
+     [](const Value& value, Scenario& scenario) {
+         scenario.pch.tcoSecondTimeout = value.Boolean();
+     }},
+    {"pch.tco_timer_stuck", "true or false",
+     [](const Value& value, Scenario& scenario) { scenario.pch.tcoTimerStuck = value.Boolean(); }},
+    {"pch.pmc_present", "true or false",
+     [](const Value& value, Scenario& scenario) { scenario.pmcPresent = value.Boolean(); }},
+    {"boot.wake_status", "true or false",
+     [](const Value& value, Scenario& scenario) { scenario.powerOn.wakeStatus = value.Boolean(); }},
+    {"boot.sleep_type", "an integer 0..7 (PM1 control bits 12..10; 5 is S3)",
+     [](const Value& value, Scenario& scenario) {
+         scenario.powerOn.sleepType = static_cast<uint8_t>(value.Integer(0, 7));
+     }},
+    {"boot.power_failure", "true or false",
+     [](const Value& value, Scenario& scenario) {
+         scenario.powerOn.powerFailure = value.Boolean();
+     }},
+    {"boot.rtc_power_lost", "true or false",
+     [](const Value& value, Scenario& scenario) {
+         scenario.powerOn.rtcPowerLost = value.Boolean();
+     }},
+    {"boot.capsule", "\"absent\", \"none\" or \"pending\"",
+     [](const Value& value, Scenario& scenario) {
+         const std::string state = value.String();
+         for (const auto& [name, capsule] : CAPSULE_STATES) {
+             if (name == state) {
+                 scenario.capsule = capsule;
+                 return;
+             }
+         }
+         value.Fail();
+     }},
+    {"boot.intrusion", "true or false",
+     [](const Value& value, Scenario& scenario) { scenario.powerOn.intrusion = value.Boolean(); }},
+    {"me.absent", "an array of ME function numbers 0..4",
+     [](const Value& value, Scenario& scenario) {
+         scenario.me.absent.clear();
+         for (const int64_t function : Integers(value, 0, 4)) {
+             scenario.me.absent.push_back(static_cast<uint8_t>(function));
+         }
+     }},
+    {"me.busy_reads", "an integer -1..2147483647 (-1: the busy bit never clears)",
+     [](const Value& value, Scenario& scenario) {
+         scenario.me.busyReads =
+             static_cast<int32_t>(value.Integer(-1, std::numeric_limits<int32_t>::max()));
+     }},
     {"name", "a non-empty string",
      [](const Value& value, Scenario& scenario) {
          scenario.name = value.String();
@@ -411,6 +551,18 @@ const Rule<Scenario> SCENARIO_RULES[] = {
     {"board.controller_ready", "true or false",
      [](const Value& value, Scenario& scenario) {
          scenario.boardController.ready = value.Boolean();
+     }},
+    {"gpio.ownership", OWNERSHIP_EXPECTED,
+     [](const Value& value, Scenario& scenario) { scenario.gpio.ownership = PadOwnership(value); }},
+    {"gpio.p2sb_hidden", "true or false",
+     [](const Value& value, Scenario& scenario) { scenario.gpio.p2sbHidden = value.Boolean(); }},
+    {"gpio.sideband_busy", "true or false",
+     [](const Value& value, Scenario& scenario) { scenario.gpio.sidebandBusy = value.Boolean(); }},
+    {"i2c.present", "true or false",
+     [](const Value& value, Scenario& scenario) { scenario.i2c.present = value.Boolean(); }},
+    {"i2c.expanders", "an array of 7-bit addresses, e.g. [0x22, 0x23]",
+     [](const Value& value, Scenario& scenario) {
+         scenario.i2c.expanders = ExpanderAddresses(value);
      }},
     {"variable", "an array of tables [[variable]]",
      [](const Value& value, Scenario& scenario) {
