@@ -12,7 +12,15 @@ Pmc::Pmc(uint16_t deviceId, uint8_t revisionId, AcpiIo& acpi)
     Define(PMC_GEN_PMCON_B, 8, 0, 0xFF);
     OnWrite(PMC_ACPI_BASE, 2, [this] { PlaceAcpiBlock(); });
     OnWrite(PMC_ACPI_CONTROL, 1, [this] { PlaceAcpiBlock(); });
+    OnWrite(PMC_ACPI_CONTROL + 1, 1, [this] { PlacePwrmBlock(); });
+    OnWrite(PMC_PWRM_BASE, 4, [this] { PlacePwrmBlock(); });
     PlaceAcpiBlock();
+}
+
+void Pmc::PlacePwrmBlock() {
+    const bool enabled = (Get(PMC_ACPI_CONTROL, 16) & PMC_PWRM_ENABLE) != 0;
+    const auto base = static_cast<uint32_t>(Get(PMC_PWRM_BASE, 32) & 0xFFFF0000);
+    pwrmWindow_.Place(enabled ? std::optional<uint32_t>(base) : std::nullopt);
 }
 
 void Pmc::Attach(Bus& bus, bool configSpace) {
@@ -20,6 +28,7 @@ void Pmc::Attach(Bus& bus, bool configSpace) {
         bus.MapPciFunction(PMC_DEVICE, PMC_FUNCTION, *this);
     }
     acpiWindow_.Attach(bus);
+    pwrmWindow_.Attach(bus);
 }
 
 void Pmc::PlaceAcpiBlock() {

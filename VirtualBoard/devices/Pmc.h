@@ -9,6 +9,7 @@
 #include "devices/AcpiIo.h"
 #include "devices/DecodeWindow.h"
 #include "devices/PciConfigSpace.h"
+#include "devices/PwrmRegisters.h"
 
 #include <cstdint>
 #include <optional>
@@ -25,6 +26,7 @@ inline constexpr uint32_t PMC_GEN_PMCON_B = 0xA4;
 
 inline constexpr uint16_t PMC_ACPI_BASE_POWER_ON = 0x1801; // bit 0: an I/O-space base
 inline constexpr uint8_t PMC_ACPI_ENABLE = 0x80;
+inline constexpr uint16_t PMC_PWRM_ENABLE = 0x0100;
 inline constexpr uint8_t PMC_POWER_FAILURE = 1u << 1;
 inline constexpr uint8_t PMC_RTC_POWER_LOST = 1u << 2;
 
@@ -38,11 +40,17 @@ public:
     void Attach(Bus& bus, bool configSpace = true);
     // Where the ACPI I/O block decodes now; empty while it is disabled or collides.
     std::optional<uint16_t> AcpiBase() const { return acpiWindow_.Base(); }
+    // The PWRM block, decoded at register 0x48's base while register 0x44 bit 8 is set.
+    PwrmRegisters& pwrm() { return pwrm_; }
+    std::optional<uint32_t> PwrmBase() const { return pwrmWindow_.Base(); }
 
 private:
     void PlaceAcpiBlock();
+    void PlacePwrmBlock();
 
     IoDecodeWindow acpiWindow_;
+    PwrmRegisters pwrm_;
+    MmioDecodeWindow pwrmWindow_{pwrm_, PWRM_SIZE};
 };
 
 } // namespace vboard

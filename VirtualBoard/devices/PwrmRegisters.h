@@ -1,0 +1,21 @@
+// The PMC's power-management MMIO block (PWRM), decoded where PMC register 0x48 places it while
+// PMC register 0x44 bit 8 enables it. Of its registers the board models the GPIO-to-GPE group
+// mapping at 0x120: bits 11:0 hold the GPIO group index behind each of GPE0 double words 0, 1
+// and 2, one nibble each.
+#pragma once
+
+#include "devices/RegisterBlock.h"
+
+#include <cstdint>
+
+namespace vboard {
+
+inline constexpr uint32_t PWRM_SIZE = 0x10000;
+inline constexpr uint32_t PWRM_GPIO_GPE_MAP = 0x120;
+
+class PwrmRegisters : public RegisterBlock {
+public:
+    PwrmRegisters() : RegisterBlock(PWRM_SIZE) { Define(PWRM_GPIO_GPE_MAP, 32, 0, 0x00000FFF); }
+};
+
+} // namespace vboard
