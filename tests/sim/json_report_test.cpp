@@ -26,7 +26,7 @@ TEST(JsonReport, MembersInContractOrder) {
     }
     EXPECT_EQ(keys, (std::vector<std::string>{"scenario", "backend", "status", "boot_mode",
                                               "post_codes", "ppis", "hobs", "records", "pcd",
-                                              "reset", "defects", "stats"}));
+                                              "board", "reset", "defects", "stats"}));
 }
 
 TEST(JsonReport, StatusIsAnIntegerOrNullWhenNotReached) {
@@ -87,7 +87,8 @@ TEST(JsonReport, HobsInListOrderWithDataAfterTheirHeader) {
 }
 
 TEST(JsonReport, PlatformInfoIsTheTenBytesOfTheFirstHob) {
-    EXPECT_EQ(Report(SampleBoot())["records"], (json{{"PlatformInfo", "01015700000000010200"}}));
+    EXPECT_EQ(Report(SampleBoot())["records"],
+              (json{{"PlatformInfo", "01015700000000010200"}, {"ConsoleInfo", nullptr}}));
 
     BootRecord none = SampleBoot();
     none.hobs.erase(none.hobs.begin() + 1, none.hobs.begin() + 3);
