@@ -40,7 +40,8 @@ BoardModels::BoardModels(const Scenario& scenario, Clock& clock)
       smbus_(PchFunctionId(scenario.lpcDeviceId, 0x23), scenario.lpcRevisionId,
              scenario.smbusFunctionPresent, smbusHost_),
       fruPresent_(scenario.fru.present), fruEeprom_(FruContents(scenario.fru)),
-      boardController_(scenario.boardController.strap, scenario.boardController.ready) {
+      boardController_(scenario.boardController.strap, scenario.boardController.ready),
+      gpio_(scenario, mobile_) {
     smbusHost_.SetStuckBusy(scenario.smbusStuckBusy);
     for (uint32_t range = 0; range < scenario.pch.lpcGeneric.size(); ++range) {
         lpc_.Set(LPC_GENERIC_RANGE0 + 4 * range, 32, scenario.pch.lpcGeneric[range] & 0x00FCFFFD);
@@ -72,6 +73,7 @@ void BoardModels::Attach(Bus& bus) {
     bus.MapIo(PIT_FIRST_PORT, PIT_PORT_COUNT, pit_);
     bus.MapIo(RESET_CONTROL_PORT, 1, resetControl_);
     bus.MapIo(POST_CODE_PORT, POST_CODE_PORT_COUNT, postCodes_);
+    gpio_.Attach(bus, p2sb_);
 }
 
 void BoardModels::SetPowerOnState(const PowerOnState& state) {

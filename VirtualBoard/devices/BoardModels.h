@@ -7,6 +7,7 @@
 #include "devices/AcpiIo.h"
 #include "devices/BoardController.h"
 #include "devices/DmiPort.h"
+#include "devices/GpioModels.h"
 #include "devices/HeciFunction.h"
 #include "devices/HostBridge.h"
 #include "devices/Lpc.h"
@@ -86,6 +87,8 @@ public:
     SmbusEeprom& fruEeprom() { return fruEeprom_; }
     BoardController& boardController() { return boardController_; }
     SuperIo& superIo() { return superIo_; }
+    // The GPIO communities, I2C controller 4 and its expanders.
+    GpioModels& gpio() { return gpio_; }
 
 private:
     bool mobile_;
@@ -114,6 +117,7 @@ private:
     SmbusEeprom fruEeprom_;
     BoardController boardController_;
     SuperIo superIo_;
+    GpioModels gpio_;
 };
 
 } // namespace vboard
