@@ -66,6 +66,11 @@ struct BootRecord {
     uint32_t poolBase = 0; // guest address of the PEI pool, for normalising pool addresses
     uint64_t accesses = 0;
     uint64_t virtualTimeNs = 0;
+    // What only the image backend knows: where the XIP copy ran, how many instructions the
+    // module executed and how deep its stack went.
+    std::optional<uint32_t> imageBase;
+    std::optional<uint64_t> instructions;
+    std::optional<uint32_t> stackPeakBytes;
 };
 
 } // namespace vboard

@@ -94,6 +94,10 @@ BootRecord BootSession::Record() const {
     record.poolBase = foundation_->pool().Base();
     record.accesses = board_.trace().Count();
     record.virtualTimeNs = board_.clock().Now();
+    const GuestStats stats = guest_.Stats();
+    record.imageBase = stats.imageBase;
+    record.instructions = stats.instructions;
+    record.stackPeakBytes = stats.stackPeakBytes;
     return record;
 }
 

@@ -36,6 +36,7 @@ constexpr uint32_t PMC_REG_GEN_PMCON_B = 0xA4;
 constexpr uint8_t GEN_PMCON_B_CLEAR = 0x02;
 constexpr uint8_t GEN_PMCON_B_SET = 0x01;
 
+constexpr uint16_t ACPI_BASE_FIXED = 0x1800;
 constexpr uint16_t ACPI_PM1_ENABLE_PORT = 0x1802;
 constexpr uint16_t ACPI_GPE_ENABLE_PORT = 0x189C;
 constexpr uint16_t ACPI_PM1_CONTROL_OFFSET = 4;
@@ -76,12 +77,12 @@ static void CleanUpPowerManagement() {
     IoWrite16(ACPI_PM1_ENABLE_PORT, 0);
     IoWrite32(ACPI_GPE_ENABLE_PORT, 0);
 
-    // Without a PMC there is no ACPI I/O block to look at: the sleep-type update is skipped
-    // rather than aimed at a fixed base that nothing decodes.
-    if (MmioRead16(pmc + PCI_REG_VENDOR_ID) == 0xFFFF) {
-        return;
-    }
-    const uint16_t acpiBase = MmioRead16(pmc + PMC_REG_ACPI_BASE) & PMC_ACPI_BASE_MASK;
+    // A PMC hidden from configuration space gives no base to read; the ACPI block then answers,
+    // if at all, at the fixed base the module placed and uses everywhere else. Where nothing
+    // decodes it, PM1 status reads all ones, the wake bit looks set and nothing is written.
+    const uint16_t acpiBase = MmioRead16(pmc + PCI_REG_VENDOR_ID) == 0xFFFF
+                                  ? ACPI_BASE_FIXED
+                                  : MmioRead16(pmc + PMC_REG_ACPI_BASE) & PMC_ACPI_BASE_MASK;
     if ((IoRead16(acpiBase) & PM1_STATUS_WAKE) == 0) {
         const uint16_t control = static_cast<uint16_t>(acpiBase + ACPI_PM1_CONTROL_OFFSET);
         IoWrite32(control, IoRead32(control) | PM1_CONTROL_SLEEP_TYPE_S5);

@@ -12,7 +12,9 @@ constexpr uint32_t PM_TIMER_SIGN_BIT = 1u << 23;
 uint64_t CalibrateTscFrequency() {
     const uint32_t target = IoRead32(ACPI_PM_TIMER_PORT) + TSC_CALIBRATION_TICKS;
     const uint64_t start = ReadTsc();
-    while (((target - IoRead32(ACPI_PM_TIMER_PORT)) & PM_TIMER_SIGN_BIT) == 0) {
+    for (uint32_t reads = 1; ((target - IoRead32(ACPI_PM_TIMER_PORT)) & PM_TIMER_SIGN_BIT) == 0 &&
+                             reads < TSC_CALIBRATION_READ_LIMIT;
+         ++reads) {
         CpuPause();
     }
     const uint64_t end = ReadTsc();

@@ -8,6 +8,11 @@ inline constexpr uint16_t ACPI_PM_TIMER_PORT = 0x1808; // ACPI I/O base 0x1800 +
 inline constexpr uint32_t ACPI_PM_TIMER_HZ = 3579545;
 // One millisecond of PM timer ticks, rounded down.
 inline constexpr uint32_t TSC_CALIBRATION_TICKS = 0xDFB;
+// Timer reads after which calibration stops waiting for the window to pass: about 65 ms at the
+// speed of an LPC port read, eighteen times the window. Only a timer that does not count gets
+// there (without a PMC nothing decodes it and it reads all ones); the frequency measured then is
+// too high, so every delay runs long rather than short.
+inline constexpr uint32_t TSC_CALIBRATION_READ_LIMIT = 0x10000;
 
 uint64_t GetTscFrequency();
 uint64_t CalibrateTscFrequency();

@@ -32,6 +32,7 @@ using ServiceHandler = std::function<uint64_t(ServiceArgs args)>;
 
 // What a backend measured of the guest's execution; empty where it cannot tell.
 struct GuestStats {
+    std::optional<uint32_t> imageBase; // where the module's XIP copy executes
     std::optional<uint64_t> instructions;
     std::optional<uint32_t> stackPeakBytes; // deepest extent of the guest stack, from its top
 };

@@ -123,6 +123,7 @@ void ImageGuest::SetIdtr(uint16_t limit, uint32_t base) {
 
 GuestStats ImageGuest::Stats() const {
     GuestStats stats;
+    stats.imageBase = image_.base;
     stats.instructions = counter_.Instructions();
     if (stack_ != nullptr) {
         const auto* words = reinterpret_cast<const uint32_t*>(stack_->host);

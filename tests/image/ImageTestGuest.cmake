@@ -16,9 +16,3 @@ target_compile_definitions(image_tests PRIVATE
     IMAGE_TEST_GUEST="${IMAGE_TEST_GUEST_DIR}/ImageTestGuest.efi"
     IMAGE_TEST_GUEST_MAP="${IMAGE_TEST_GUEST_DIR}/ImageTestGuest.map"
     IMAGE_TEST_GUEST_BASE=${MODULE_IMAGE_LINK_BASE})
-
-# The whole-boot comparison boots the module's XIP copies and the example scenarios.
-add_dependencies(image_tests boardinit_image)
-target_compile_definitions(image_tests PRIVATE
-    MODULE_IMAGE_DIR="${CMAKE_BINARY_DIR}/image"
-    SCENARIO_DIR="${CMAKE_SOURCE_DIR}/scenarios")

@@ -1,6 +1,7 @@
 // The TSC time base: calibration against the PM timer, the frequency HOB, and stalls.
 #include "PoweredBoard.h"
 #include "core/HobHelpers.h"
+#include "core/HwAccess.h"
 #include "pi/Guids.h"
 #include "postmem/TscTimeBase.h"
 
@@ -72,6 +73,18 @@ TEST(CalibrateTscFrequency, TimerWrapDuringTheWindow) {
     EXPECT_GT(timerReads.front().value & 0xFFFFFF, 0xFFFFFFu - TSC_CALIBRATION_TICKS);
     EXPECT_LT(timerReads.back().value & 0xFFFFFF, TSC_CALIBRATION_TICKS);
     ExpectWindowOfOneMillisecond(timerReads);
+}
+
+TEST(CalibrateTscFrequency, GivesUpOnATimerThatNeverCounts) {
+    PoweredBoard powered;
+    // With the PMC's ACPI decode turned off nothing answers at the timer port: it reads all ones.
+    MmioWrite8(PciExpressAddress(31, 2) + 0x44, 0x00);
+    const uint64_t start = powered.AccessCount();
+    const uint64_t measured = CalibrateTscFrequency();
+    const auto timerReads = Only(powered.AccessesFrom(start), AccessKind::Io, 0x1808);
+    EXPECT_EQ(timerReads.size(), 1 + TSC_CALIBRATION_READ_LIMIT);
+    // Too high rather than too low: delays built on it run long.
+    EXPECT_GT(measured, powered.board.scenario().tscHz);
 }
 
 TEST(GetTscFrequency, CalibratesOnceAndKeepsTheResultInTheHob) {

@@ -1,40 +1,28 @@
-// Whole boots of a scenario on one backend, with the trace kept for inspection.
+// Whole boots of a scenario on one backend, with the trace kept for inspection. A boot on the
+// image backend is also booted on the host build and the two must agree: every whole-boot test
+// that runs on the image is a differential test as well.
 #pragma once
 
-#include "Board.h"
-#include "BootRecord.h"
-#include "devices/BoardModels.h"
-#include "guest/HostGuest.h"
-#include "scenario/Scenario.h"
+#include "scenario/SameBoot.h"
 
-#include <functional>
-#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-struct ScenarioBoot {
-    vboard::BootRecord record;
-    std::vector<vboard::TraceRecord> trace;
-    uint64_t digest = 0;
-};
+using ScenarioBoot = Booted;
 
-// `powerOn` adjusts the board's models before the module runs (wake status, power loss...).
-inline ScenarioBoot BootScenario(const std::string& backend, vboard::Scenario scenario,
-                                 const std::function<void(vboard::BoardModels&)>& powerOn = {}) {
-    vboard::Board board(std::move(scenario));
-    if (powerOn) {
-        powerOn(board.models());
+inline ScenarioBoot BootScenario(const std::string& backend, const vboard::Scenario& scenario,
+                                 const PowerOn& powerOn = {}) {
+    if (backend == "host") {
+        return BootOnHost(scenario, powerOn);
     }
-    if (backend != "host") {
-        throw std::invalid_argument("no backend " + backend);
+    if (backend == "image") {
+        Booted image = BootOnImage(scenario, vboard::MODULE_XIP_BASES[0], powerOn);
+        ExpectSameBoot(image, BootOnHost(scenario, powerOn));
+        return image;
     }
-    const std::unique_ptr<vboard::Guest> guest = vboard::MakeHostGuest();
-    ScenarioBoot boot;
-    boot.record = board.Boot(*guest);
-    boot.trace = board.trace().Records();
-    boot.digest = board.trace().Digest();
-    return boot;
+    throw std::invalid_argument("no backend " + backend);
 }
 
 // The backends every whole-boot test runs on.
-inline const std::vector<std::string> BACKENDS = {"host"};
+inline const std::vector<std::string> BACKENDS = {"host", "image"};

@@ -149,15 +149,16 @@ TEST_P(WholeBoot, WakeStatusKeepsPm1ControlOtherwiseSleepTypeEndsAsS5) {
     }
 }
 
-TEST_P(WholeBoot, AbsentPmcSkipsTheSleepTypeUpdate) {
+TEST_P(WholeBoot, HiddenPmcFallsBackToTheFixedAcpiBase) {
     Scenario scenario = vboard::DefaultScenario();
-    scenario.pmcPresent = false;
+    scenario.pmcPresent = false; // configuration space reads all ones; the ACPI block still decodes
     const ScenarioBoot boot = BootScenario(GetParam(), scenario);
-    const auto cleanUp = CleanUpAccesses(boot.trace);
-    ExpectAllFound(FindInOrder(cleanUp, {MemRead(16, PMC + 0x00)}));
-    EXPECT_EQ(CountMatching(cleanUp, MemRead(16, PMC + 0x40)), 0u);
-    EXPECT_EQ(CountMatching(cleanUp, IoRead(16, 0x1800)), 0u);
-    EXPECT_EQ(CountMatching(cleanUp, IoWrite(32, 0x1804)), 0u);
+    const auto found = FindInOrder(boot.trace, {MemRead(16, PMC + 0x00), IoRead(16, 0x1800),
+                                                IoRead(32, 0x1804), IoWrite(32, 0x1804)});
+    ExpectAllFound(found);
+    EXPECT_EQ(CountMatching(boot.trace, MemRead(16, PMC + 0x40)), 0u);
+    ASSERT_TRUE(found[3].has_value());
+    EXPECT_EQ(boot.trace[*found[3]].value & 0x1C00, 0x1C00u);
     EXPECT_EQ(boot.record.mainSequenceStatus, STATUS_SUCCESS);
 }
 

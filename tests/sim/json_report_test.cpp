@@ -24,9 +24,9 @@ TEST(JsonReport, MembersInContractOrder) {
     for (const auto& [key, value] : report.items()) {
         keys.push_back(key);
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"scenario", "backend", "status", "boot_mode",
-                                              "post_codes", "ppis", "hobs", "records", "pcd",
-                                              "board", "reset", "defects", "stats"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"scenario", "backend", "image_base", "status",
+                                              "boot_mode", "post_codes", "ppis", "hobs", "records",
+                                              "pcd", "board", "reset", "defects", "stats"}));
 }
 
 TEST(JsonReport, StatusIsAnIntegerOrNullWhenNotReached) {
@@ -49,7 +49,10 @@ TEST(JsonReport, ScalarsAndPostCodesAreIntegers) {
     EXPECT_EQ(report["pcd"], (json{{{"token", 6}, {"value", 1}}}));
     EXPECT_EQ(report["reset"], (json{{"port", 0xCF9}, {"value", 6}}));
     EXPECT_EQ(report["defects"], (json{"write to flash at 0xFFD1A930"}));
-    EXPECT_EQ(report["stats"], (json{{"accesses", 12345}, {"virtual_time_ns", 987654321}}));
+    EXPECT_EQ(report["stats"], (json{{"accesses", 12345},
+                                     {"virtual_time_ns", 987654321},
+                                     {"instructions", nullptr},
+                                     {"stack_peak_bytes", nullptr}}));
 }
 
 TEST(JsonReport, NoResetIsNull) {

@@ -88,8 +88,11 @@ TEST(Tool, BadArgumentsAreOneLineAndStatusTwo) {
     ExpectOneErrorLine(RunTool({}), "subcommand is required");
 }
 
-TEST(Tool, ImageBackendIsRefusedUntilItExists) {
-    ExpectOneErrorLine(RunTool({"boot", "--backend", "image"}), "only the host backend");
+TEST(Tool, ImageBaseMustBeOneOfTheXipCopies) {
+    ExpectOneErrorLine(RunTool({"boot", "--image-base", "0xFFD1A900"}),
+                       "expected 0xFFD1A920 or 0xFFF2D920");
+    ExpectOneErrorLine(RunTool({"boot", "--image-dir", "/nonexistent"}),
+                       "cannot load the module image");
 }
 
 TEST(Tool, HelpNamesTheCommandAndSucceeds) {
@@ -108,13 +111,27 @@ nlohmann::json JsonBoot(const std::vector<std::string>& args) {
     return report;
 }
 
-TEST(Tool, DefaultBootReportsJsonAndRepeats) {
-    auto report = JsonBoot({"boot", "--json"});
+TEST(Tool, DefaultBootRunsTheImageAndRepeatsExactly) {
+    const auto report = JsonBoot({"boot", "--json"});
     EXPECT_EQ(report["scenario"], "default");
-    EXPECT_EQ(report["backend"], "host");
+    EXPECT_EQ(report["backend"], "image");
+    EXPECT_EQ(report["image_base"], 0xFFD1A920u);
     EXPECT_GT(report["stats"]["accesses"].get<uint64_t>(), 0u);
+    EXPECT_GT(report["stats"]["instructions"].get<uint64_t>(), 0u);
+    EXPECT_GT(report["stats"]["stack_peak_bytes"].get<uint64_t>(), 0u);
+    EXPECT_EQ(JsonBoot({"boot", "--json"}), report);
+    const auto other = JsonBoot({"boot", "--json", "--image-base", "0xFFF2D920"});
+    EXPECT_EQ(other["image_base"], 0xFFF2D920u);
+    EXPECT_EQ(other["stats"]["accesses"], report["stats"]["accesses"]);
+}
+
+TEST(Tool, HostBackendReportsNoImageStatsAndRepeats) {
+    auto report = JsonBoot({"boot", "--json", "--backend", "host"});
+    EXPECT_EQ(report["backend"], "host");
+    EXPECT_TRUE(report["image_base"].is_null());
+    EXPECT_TRUE(report["stats"]["instructions"].is_null());
     // HOBs hold host addresses of the pool, which move between runs; the rest may not.
-    auto again = JsonBoot({"boot", "--json"});
+    auto again = JsonBoot({"boot", "--json", "--backend", "host"});
     report.erase("hobs");
     again.erase("hobs");
     EXPECT_EQ(again, report);

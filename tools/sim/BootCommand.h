@@ -16,7 +16,9 @@ struct BootOptions {
     std::string scenarioFile; // empty: the built-in default scenario
     bool json = false;
     std::string traceFile; // empty: no trace file
-    std::string backend = "host";
+    std::string backend = "image";
+    uint32_t imageBase = 0xFFD1A920; // which XIP copy the image backend runs
+    std::string imageDir;            // empty: build/image beside the tool's bin/
 };
 
 // Reports to `out`, and bad input as one line to `err`. Internal errors propagate.

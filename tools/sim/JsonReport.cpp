@@ -81,7 +81,10 @@ Json Reset(const BootRecord& boot) {
 }
 
 Json Stats(const BootRecord& boot) {
-    return {{"accesses", boot.accesses}, {"virtual_time_ns", boot.virtualTimeNs}};
+    return {{"accesses", boot.accesses},
+            {"virtual_time_ns", boot.virtualTimeNs},
+            {"instructions", OrNull(boot.instructions)},
+            {"stack_peak_bytes", OrNull(boot.stackPeakBytes)}};
 }
 
 struct Member {
@@ -93,6 +96,7 @@ struct Member {
 constexpr Member MEMBERS[] = {
     {"scenario", [](const BootRecord& boot) { return Json(boot.scenario); }},
     {"backend", [](const BootRecord& boot) { return Json(boot.backend); }},
+    {"image_base", [](const BootRecord& boot) { return OrNull(boot.imageBase); }},
     {"status", Status},
     {"boot_mode", [](const BootRecord& boot) { return Json(boot.bootMode); }},
     {"post_codes", PostCodes},
@@ -100,11 +104,11 @@ constexpr Member MEMBERS[] = {
     {"hobs", Hobs},
     {"records", Records},
     {"pcd", Pcd},
+    {"board", BoardJson},
     {"reset", Reset},
     {"defects", [](const BootRecord& boot) { return Json(boot.defects); }},
     {"stats", Stats},
 };
-    {"board", BoardJson},
 
 } // namespace
 

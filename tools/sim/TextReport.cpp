@@ -51,7 +51,11 @@ bool Empty(std::ostream& out, std::string_view title, bool empty) {
 
 void Heading(std::ostream& out, const BootRecord& boot) {
     out << "BoardInitPei boot, scenario \"" << boot.scenario << "\", " << boot.backend
-        << " backend\n";
+        << " backend";
+    if (boot.imageBase) {
+        out << ", XIP copy at " << Hex(*boot.imageBase, 8);
+    }
+    out << '\n';
 }
 
 void Statuses(std::ostream& out, const BootRecord& boot) {
@@ -101,10 +105,6 @@ void Hobs(std::ostream& out, const BootRecord& boot) {
     }
 }
 
-void Records(std::ostream& out, const BootRecord& boot) {
-    for (const auto& layout : KnownRecords()) {
-        const auto bytes = FindRecord(boot, layout);
-        if (!bytes) {
 std::string FieldText(std::span<const uint8_t> bytes, const RecordField& field) {
     if (field.width == RECORD_GUID_WIDTH && field.offset + field.width <= bytes.size()) {
         Guid guid;
@@ -115,11 +115,15 @@ std::string FieldText(std::span<const uint8_t> bytes, const RecordField& field) 
     return value ? Hex(*value, static_cast<int>(field.width * 2)) : "missing";
 }
 
-            out << layout.name << ": not published (no " << GuidName(layout.hobGuid) << ")\n";
-            continue;
+void Records(std::ostream& out, const BootRecord& boot) {
+    for (const auto& layout : KnownRecords()) {
         if (&layout != &KnownRecords().front()) {
             out << '\n';
         }
+        const auto bytes = FindRecord(boot, layout);
+        if (!bytes) {
+            out << layout.name << ": not published (no " << GuidName(layout.hobGuid) << ")\n";
+            continue;
         }
         out << layout.name << " (" << GuidName(layout.hobGuid) << ", " << HexBytes(*bytes);
         if (bytes->size() < layout.size) {
@@ -167,6 +171,12 @@ void Totals(std::ostream& out, const BootRecord& boot) {
     std::snprintf(milliseconds, sizeof milliseconds, " (%.3f ms)",
                   static_cast<double>(boot.virtualTimeNs) / 1e6);
     Line(out, "virtual time", std::to_string(boot.virtualTimeNs) + " ns" + milliseconds);
+    if (boot.instructions) {
+        Line(out, "instructions", std::to_string(*boot.instructions));
+    }
+    if (boot.stackPeakBytes) {
+        Line(out, "stack peak", std::to_string(*boot.stackPeakBytes) + " bytes");
+    }
 }
 
 using Section = void (*)(std::ostream& out, const BootRecord& boot);

@@ -3,8 +3,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <string>
 
 int main(int argc, char** argv) {
     using namespace vboard;
@@ -22,9 +25,25 @@ int main(int argc, char** argv) {
     boot->add_option("--trace", options.traceFile,
                      "Write every hardware access to FILE, one JSON object per line")
         ->type_name("FILE");
-    boot->add_option("--backend", options.backend, "Where the module runs: host (default) or image")
+    boot->add_option("--backend", options.backend,
+                     "Where the module runs: image (the real XIP image in the emulator, default) "
+                     "or host (the module's host build)")
         ->type_name("BACKEND")
         ->check(CLI::IsMember({"host", "image"}));
+    boot->add_option("--image-base", options.imageBase,
+                     "Which XIP copy the image backend runs: 0xFFD1A920 (default) or 0xFFF2D920")
+        ->type_name("ADDRESS")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                char* end = nullptr;
+                const unsigned long base = std::strtoul(text.c_str(), &end, 0);
+                const bool known = *end == '\0' && (base == 0xFFD1A920ul || base == 0xFFF2D920ul);
+                return known ? std::string() : "expected 0xFFD1A920 or 0xFFF2D920, got " + text;
+            },
+            "0xFFD1A920|0xFFF2D920"));
+    boot->add_option("--image-dir", options.imageDir,
+                     "Where the image build's outputs are (default: build/image beside bin/)")
+        ->type_name("DIR");
     boot->footer(
         "Exit status: 0 the boot completed (a recorded platform reset included), 1 internal\n"
         "error, 2 bad arguments, scenario file or trace file (one message on stderr),\n"
