@@ -2,7 +2,10 @@
 
 namespace vboard {
 
-// The defaults of Scenario are the default board.
+// The defaults of Scenario are the default board. Its FRU EEPROM names manufacturer "Vexel" and
+// product "mini Pellun ULT" (BoardId 0x57, BoardSku 2); the board controller is ready and hands
+// out strap 0, the console case that sets up the Super I/O (ConsoleKind 4, PCD token 6 = 0x82C0),
+// the case of the boards as they leave the factory.
 Scenario DefaultScenario() {
     return Scenario{};
 }
