@@ -3,9 +3,11 @@
 #pragma once
 
 #include "bus/Trace.h"
+#include "devices/PchIdentity.h"
 #include "devices/SmbusBus.h"
 #include "devices/SuperIo.h"
 #include "pi/PiTypes.h"
+#include "scenario/Scenario.h"
 
 #include <cstdint>
 #include <optional>
@@ -50,6 +52,28 @@ struct BoardObservations {
     uint8_t consoleConfig = 0;  // port 0xA2E
 };
 
+// One of the management engine's functions when the boot ended.
+struct MeFunctionRecord {
+    uint8_t function = 0;
+    bool present = false;
+    bool hidden = false;      // its PSF function-disable bit is set
+    std::optional<bool> idle; // HECI functions: the idle request of their D0i3 control
+};
+
+// The PCH, and what boot-mode determination had to go on as the board presented it.
+struct PchObservations {
+    PchIdentity identity;
+    BootMode modeAtEntry = 0;      // what the foundation reported at entry
+    PowerOnScenario powerOn;       // wake, sleep type, power loss and intrusion at power-on
+    bool tcoSecondTimeout = false; // TCO2 status bit 1 at power-on
+    CapsuleState capsule = CapsuleState::Absent;
+    uint32_t capsuleChecks = 0;                    // CheckCapsuleUpdate calls
+    std::optional<std::vector<uint8_t>> bootState; // the BootState variable, when there is one
+    bool wakeStatusAtEnd = false;                  // PM1 wake status when the boot ended
+    bool intrusionAtEnd = false;                   // TCO2 intrusion status when the boot ended
+    std::vector<MeFunctionRecord> meFunctions;     // functions 0..4
+};
+
 struct BootRecord {
     std::string scenario;
     std::string backend;
@@ -62,6 +86,7 @@ struct BootRecord {
     std::vector<PcdRecord> pcd;  // call order
     std::optional<ResetRecord> reset;
     BoardObservations board;
+    PchObservations pch;
     std::vector<std::string> defects;
     uint32_t poolBase = 0; // guest address of the PEI pool, for normalising pool addresses
     uint64_t accesses = 0;

@@ -3,6 +3,7 @@
 #include "Board.h"
 #include "MemoryMap.h"
 #include "ObserveBoard.h"
+#include "ObservePch.h"
 #include "devices/BoardModels.h"
 #include "pi/Guids.h"
 
@@ -88,6 +89,7 @@ BootRecord BootSession::Record() const {
     record.hobs = foundation_->hobs().Decode(hobDefects);
     record.pcd = modules_->pcd().Calls();
     record.board = ObserveBoard(board_.models());
+    record.pch = ObservePch(board_.models(), board_.scenario(), *modules_);
     record.defects = foundation_->defects().Messages();
     record.defects.insert(record.defects.end(), hobDefects.Messages().begin(),
                           hobDefects.Messages().end());
