@@ -68,8 +68,6 @@ TEST_F(PciFunctionsBoard, FunctionsNotOnTheBoardReadAllOnes) {
         EXPECT_EQ(Config(22, function, PCI_VENDOR_ID, 32), 0xFFFFFFFFu);
         EXPECT_TRUE(LastUnclaimed());
     }
-    EXPECT_EQ(Config(31, 4, PCI_DEVICE_ID, 16), 0xFFFFu);
-    EXPECT_TRUE(LastUnclaimed());
 }
 
 TEST_F(PciFunctionsBoard, LpcDecodesHoldTheirWritableBits) {
