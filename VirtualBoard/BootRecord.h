@@ -2,6 +2,7 @@
 // scenario tests are built from this and from the trace.
 #pragma once
 
+#include "GpioObservations.h"
 #include "bus/Trace.h"
 #include "devices/PchIdentity.h"
 #include "devices/SmbusBus.h"
@@ -87,6 +88,7 @@ struct BootRecord {
     std::optional<ResetRecord> reset;
     BoardObservations board;
     PchObservations pch;
+    GpioObservations gpio;
     std::vector<std::string> defects;
     uint32_t poolBase = 0; // guest address of the PEI pool, for normalising pool addresses
     uint64_t accesses = 0;

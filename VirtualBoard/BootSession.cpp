@@ -3,6 +3,7 @@
 #include "Board.h"
 #include "MemoryMap.h"
 #include "ObserveBoard.h"
+#include "ObserveGpio.h"
 #include "ObservePch.h"
 #include "devices/BoardModels.h"
 #include "pi/Guids.h"
@@ -90,6 +91,7 @@ BootRecord BootSession::Record() const {
     record.pcd = modules_->pcd().Calls();
     record.board = ObserveBoard(board_.models());
     record.pch = ObservePch(board_.models(), board_.scenario(), *modules_);
+    record.gpio = ObserveGpio(board_.models());
     record.defects = foundation_->defects().Messages();
     record.defects.insert(record.defects.end(), hobDefects.Messages().begin(),
                           hobDefects.Messages().end());
