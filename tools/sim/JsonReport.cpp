@@ -1,6 +1,7 @@
 #include "JsonReport.h"
 
 #include "BoardJson.h"
+#include "GpioJson.h"
 #include "Records.h"
 #include "TextForms.h"
 #include "scenario/PiNames.h"
@@ -105,6 +106,7 @@ constexpr Member MEMBERS[] = {
     {"records", Records},
     {"pcd", Pcd},
     {"board", BoardJson},
+    {"gpio", GpioJson},
     {"reset", Reset},
     {"defects", [](const BootRecord& boot) { return Json(boot.defects); }},
     {"stats", Stats},

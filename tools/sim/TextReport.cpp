@@ -1,6 +1,7 @@
 #include "TextReport.h"
 
 #include "BoardText.h"
+#include "GpioText.h"
 #include "HobText.h"
 #include "Records.h"
 #include "TextForms.h"
@@ -190,6 +191,9 @@ constexpr Section SECTIONS[] = {Heading,
                                 FruEepromSection,
                                 BoardIdentificationSection,
                                 ConsoleSelectionSection,
+                                GpioPadsSection,
+                                GpeGroupMapSection,
+                                ExpandersSection,
                                 Pcd,
                                 Reset,
                                 Defects,

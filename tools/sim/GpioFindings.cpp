@@ -1,0 +1,49 @@
+#include "GpioFindings.h"
+
+#include "gpio/BoardGpioTables.h"
+#include "gpio/GpioGroups.h"
+#include "pi/Guids.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vboard {
+
+namespace {
+
+constexpr uint8_t STRAP_GPIO_TABLE_MASK = 0x3F;
+
+bool PlatformInfoPublished(const BootRecord& boot) {
+    return std::ranges::any_of(boot.hobs, [](const HobRecord& hob) {
+        return hob.guid && std::memcmp(&*hob.guid, &PLATFORM_INFO_HOB_GUID, sizeof(Guid)) == 0;
+    });
+}
+
+const GpioPadObservation* FindPad(const BootRecord& boot, uint32_t padId) {
+    const auto pad = std::ranges::lower_bound(
+        boot.gpio.pads, padId, {}, [](const GpioPadObservation& p) { return p.state.padId; });
+    return pad != boot.gpio.pads.end() && pad->state.padId == padId ? &*pad : nullptr;
+}
+
+} // namespace
+
+std::optional<AppliedGpioTable> FindAppliedGpioTable(const BootRecord& boot) {
+    if (!PlatformInfoPublished(boot)) {
+        return std::nullopt;
+    }
+    const bool strap0 = (boot.board.strap & STRAP_GPIO_TABLE_MASK) == 0;
+    const GpioBoardTable& table = strap0 ? BoardGpioTableStrap0 : BoardGpioTableStrapN;
+    AppliedGpioTable applied{strap0 ? "BoardGpioTableStrap0" : "BoardGpioTableStrapN", {}};
+    for (const GpioPadEntry& row : table.Rows) {
+        if (GpioPadGroupIndex(row.PadId) < GPIO_MAX_GROUPS) {
+            applied.rows.push_back({&row, FindPad(boot, row.PadId)});
+        }
+    }
+    return applied;
+}
+
+std::array<uint32_t, 3> GpeGroups(uint32_t map) {
+    return {map & 0xF, (map >> 4) & 0xF, (map >> 8) & 0xF};
+}
+
+} // namespace vboard

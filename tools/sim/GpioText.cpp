@@ -1,0 +1,100 @@
+#include "GpioText.h"
+
+#include "GpioFindings.h"
+#include "TextForms.h"
+
+#include <string>
+
+namespace vboard {
+
+namespace {
+
+constexpr std::string_view INDENT = "  ";
+
+std::string Flag(bool set) {
+    return set ? "1" : "0";
+}
+
+std::string Locks(const GpioPadState& pad) {
+    if (!pad.configLocked && !pad.txLocked) {
+        return "-";
+    }
+    return std::string(pad.configLocked ? "config" : "") +
+           (pad.configLocked && pad.txLocked ? "+" : "") + (pad.txLocked ? "tx" : "");
+}
+
+std::string PadLine(const AppliedPadRow& row) {
+    std::string line = std::string(INDENT) + Hex(row.row->PadId, 8) + "  ";
+    if (row.pad == nullptr) {
+        return line + "no such pad on this PCH\n";
+    }
+    const GpioPadState& pad = row.pad->state;
+    return line + Hex(pad.dw0, 8) + "  " + Hex(pad.dw1, 8) + "  " + std::to_string(pad.ownership) +
+           "      " + Flag(pad.hostSoftwareOwned) + "        " + Flag(pad.gpeEnabled) + "    " +
+           Locks(pad) + (row.pad->programmed ? "" : "  (not written)") + "\n";
+}
+
+std::string GpeMapText(uint32_t value, uint32_t shift) {
+    const auto groups = GpeGroups(value >> shift);
+    return Hex(value, 8) + " (GPE0 DW0 group " + std::to_string(groups[0]) + ", DW1 group " +
+           std::to_string(groups[1]) + ", DW2 group " + std::to_string(groups[2]) + ")";
+}
+
+} // namespace
+
+void GpioPadsSection(std::ostream& out, const BootRecord& boot) {
+    const auto applied = FindAppliedGpioTable(boot);
+    if (!applied) {
+        out << "GPIO pads: not programmed (no PlatformInfoHob for the GPIO step)\n";
+        return;
+    }
+    size_t programmed = 0;
+    for (const AppliedPadRow& row : applied->rows) {
+        programmed += row.pad != nullptr && row.pad->programmed ? 1 : 0;
+    }
+    out << "GPIO pads (" << applied->name << " by strap " << Hex(boot.board.strap, 2) << ": "
+        << applied->rows.size() << " rows, " << programmed << " pads written)\n";
+    out << INDENT << "pad         DW0         DW1         owner  host-sw  GPE  locks\n";
+    for (const AppliedPadRow& row : applied->rows) {
+        out << PadLine(row);
+    }
+}
+
+void GpeGroupMapSection(std::ostream& out, const BootRecord& boot) {
+    const GpioObservations& gpio = boot.gpio;
+    out << "GPE group mapping\n";
+    out << Labelled(INDENT, "PWRM + 0x120",
+                    gpio.pwrmGpeMap ? GpeMapText(*gpio.pwrmGpeMap, 0) : "PWRM not decoded");
+    for (const GpeMapObservation& community : gpio.communities) {
+        out << Labelled(INDENT, "community " + Hex(community.portId, 2) + " 0x10",
+                        GpeMapText(community.value, 8));
+    }
+    out << Labelled(INDENT, "P2SB", gpio.p2sbHidden ? "hidden" : "visible");
+    for (const SidebandMessage& message : gpio.sidebandMessages) {
+        out << Labelled(INDENT, "sideband message",
+                        "opcode " + Hex(message.opcode, 2) + " to " + Hex(message.portId, 2) + ":" +
+                            Hex(message.offset, 4) + " = " + Hex(message.data, 8) + ", response " +
+                            std::to_string(message.response));
+    }
+}
+
+void ExpandersSection(std::ostream& out, const BootRecord& boot) {
+    const GpioObservations& gpio = boot.gpio;
+    out << "I2C expanders (controller 4 "
+        << (gpio.i2cBase ? "at " + Hex(*gpio.i2cBase, 8) : std::string("absent")) << ", "
+        << gpio.i2c.size() << " transfers)\n";
+    for (const ExpanderObservation& expander : gpio.expanders) {
+        out << Labelled(INDENT, "expander " + Hex(expander.address, 2),
+                        "output " + Hex(expander.output, 6) + ", polarity " +
+                            Hex(expander.polarity, 6) + ", configuration " +
+                            Hex(expander.configuration, 6));
+    }
+    for (const I2cTransaction& transfer : gpio.i2c) {
+        out << Labelled(INDENT, "write to " + Hex(transfer.address, 2),
+                        HexBytes(transfer.bytes) +
+                            (transfer.acknowledged ? ", acknowledged" : ", not acknowledged") +
+                            (transfer.stopped ? ", stop" : ""));
+    }
+}
+
+} // namespace vboard

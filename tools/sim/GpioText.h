@@ -1,0 +1,15 @@
+// The text report's GPIO sections: the applied pad table with each pad's final registers, the
+// GPE group mapping and the P2SB's messages, and the I2C expanders with controller 4's transfers.
+#pragma once
+
+#include "BootRecord.h"
+
+#include <ostream>
+
+namespace vboard {
+
+void GpioPadsSection(std::ostream& out, const BootRecord& boot);
+void GpeGroupMapSection(std::ostream& out, const BootRecord& boot);
+void ExpandersSection(std::ostream& out, const BootRecord& boot);
+
+} // namespace vboard
