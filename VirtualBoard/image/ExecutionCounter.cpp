@@ -3,8 +3,8 @@
 namespace vboard {
 
 ExecutionCounter::ExecutionCounter(Unicorn& engine, HookFence& fence, const CodeNames& names,
-                                   uint64_t budget)
-    : engine_(engine), fence_(fence), names_(names), budget_(budget) {
+                                   uint64_t budget, const Trace& accesses)
+    : engine_(engine), fence_(fence), names_(names), budget_(budget), accesses_(accesses) {
     engine_.AddHook(UC_HOOK_BLOCK, &ExecutionCounter::OnBlock, this, 1, 0);
 }
 
@@ -33,11 +33,15 @@ void ExecutionCounter::Count(uint64_t address, uint32_t size) {
         return;
     }
     Frame& frame = frames_.back();
+    if (accesses_.Count() != accessesSeen_) {
+        accessesSeen_ = accesses_.Count();
+        frame.executed = 0;
+    }
     frame.executed += instructions;
     if (frame.executed > budget_) {
         const std::string function = names_.Describe(frame.function);
         throw names_.Defect("the call of " + function + " did not return within " +
-                                std::to_string(budget_) + " instructions",
+                                std::to_string(budget_) + " instructions without a hardware access",
                             static_cast<uint32_t>(address));
     }
 }

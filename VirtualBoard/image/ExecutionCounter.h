@@ -1,9 +1,13 @@
 // Counts the instructions the guest runs and holds each board call into the guest to its
 // instruction budget, so a loop that the board never releases ends as a defect instead of a hang.
+// The budget is for instructions between two hardware accesses: a bounded wait that keeps
+// polling a register may run long (the bus's virtual-time watchdog bounds it), but code that
+// spins on nothing the board can release, such as memory or a pause loop, is caught.
 // It hooks translation blocks, not instructions: a block's instruction count comes from the
 // emulator's block cache, once per block.
 #pragma once
 
+#include "bus/Trace.h"
 #include "image/CodeNames.h"
 #include "image/HookFence.h"
 #include "image/Unicorn.h"
@@ -17,7 +21,8 @@ namespace vboard {
 
 class ExecutionCounter {
 public:
-    ExecutionCounter(Unicorn& engine, HookFence& fence, const CodeNames& names, uint64_t budget);
+    ExecutionCounter(Unicorn& engine, HookFence& fence, const CodeNames& names, uint64_t budget,
+                     const Trace& accesses);
 
     // A board call into `function` begins or ends. Instructions count against the innermost
     // call only: a nested call has a budget of its own.
@@ -44,6 +49,8 @@ private:
     HookFence& fence_;
     const CodeNames& names_;
     uint64_t budget_;
+    const Trace& accesses_;
+    uint64_t accessesSeen_ = 0;
     std::vector<Frame> frames_;
     std::unordered_map<uint64_t, uint32_t> blockInstructions_; // key: address << 16 | size
     uint64_t total_ = 0;

@@ -19,7 +19,7 @@ struct ImageGuestOptions {
     // Unmapped pages below the stack, so a stack that outgrows it faults at once.
     uint32_t stackGuardSize = 0x00010000;
     // Instructions one board call into the guest may run itself (its nested calls have their
-    // own) before it counts as a loop the board never releases.
+    // own) without a hardware access before it counts as a loop the board never releases.
     uint64_t instructionBudget = 200'000'000;
 };
 

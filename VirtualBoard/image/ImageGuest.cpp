@@ -57,7 +57,7 @@ ImageGuest::ImageGuest(Bus& bus, XipImage image, LinkerMap map, const ImageGuest
       services_(options.servicesBase, options.servicesSize), memory_(engine_.get()),
       fence_(engine_.get()),
       names_(map_, image_.base, static_cast<uint32_t>(image_.bytes.size()), services_),
-      counter_(engine_, fence_, names_, options.instructionBudget),
+      counter_(engine_, fence_, names_, options.instructionBudget, bus.trace()),
       bridge_(engine_, bus, fence_, memory_, counter_, names_),
       faults_(engine_, fence_, memory_, names_, bridge_) {
     const GuestRegion& flash =

@@ -111,7 +111,7 @@ TEST(ImageDefect, LoopTheBoardNeverReleasesEndsAtTheInstructionBudget) {
     } catch (const GuestDefect& reported) {
         EXPECT_THAT(reported.what(), HasSubstr("the call of " + Hex(spin) +
                                                " in guest::SpinUntilSet did not return within "
-                                               "100000 instructions"));
+                                               "100000 instructions without a hardware access"));
         EXPECT_THAT(reported.function(), ::testing::AnyOf("guest::SpinUntilSet", "CpuPause"));
     }
     EXPECT_GT(*board.guest->Stats().instructions, 100'000u);
@@ -119,6 +119,16 @@ TEST(ImageDefect, LoopTheBoardNeverReleasesEndsAtTheInstructionBudget) {
     // Released, the same loop returns well within the budget.
     board.guest->Write<uint32_t>(SCRATCH_BASE, 1);
     EXPECT_NO_THROW(board.Call("guest::SpinUntilSet", {SCRATCH_BASE}));
+}
+
+TEST(ImageDefect, PollingTheHardwareIsNotHeldToTheBudget) {
+    ImageGuestOptions options;
+    options.instructionBudget = 100'000;
+    ImageTestBoard board(options);
+    const uint32_t reads = 50'000; // several times the budget in instructions
+    EXPECT_NO_THROW(board.Call("guest::PollPort", {0x61, reads}));
+    EXPECT_GT(*board.guest->Stats().instructions, 100'000u);
+    EXPECT_EQ(board.trace.Count(), reads);
 }
 
 // The board may decode a register block after the guest was made (a base address the module

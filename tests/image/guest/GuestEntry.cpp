@@ -12,6 +12,7 @@ const Routine ROUTINES[] = {
     reinterpret_cast<Routine>(&guest::HardwareSequence),
     reinterpret_cast<Routine>(&guest::ProcessorState),
     reinterpret_cast<Routine>(&guest::CountRdRandFailures),
+    reinterpret_cast<Routine>(&guest::PollPort),
     reinterpret_cast<Routine>(&guest::CallService),
     reinterpret_cast<Routine>(&guest::CallWithEightArguments),
     reinterpret_cast<Routine>(&guest::Relay),

@@ -45,6 +45,15 @@ uint32_t CountRdRandFailures(uint32_t attempts) {
     return failures;
 }
 
+uint32_t PollPort(uint32_t port, uint32_t reads) {
+    uint32_t seen = 0;
+    for (uint32_t read = 0; read < reads; ++read) {
+        seen |= IoRead8(static_cast<uint16_t>(port));
+        CpuPause();
+    }
+    return seen;
+}
+
 uint32_t CallService(Service2 service, uint32_t a, uint32_t b) {
     return service(a, b) * 2 + 1;
 }

@@ -20,6 +20,8 @@ void ProcessorState(uint32_t* out);
 
 // Tries RDRAND `attempts` times; returns how many attempts delivered no value.
 uint32_t CountRdRandFailures(uint32_t attempts);
+// Reads `port` `reads` times: a long wait that keeps touching the hardware.
+uint32_t PollPort(uint32_t port, uint32_t reads);
 
 uint32_t CallService(Service2 service, uint32_t a, uint32_t b);
 uint32_t CallWithEightArguments(Service8 service);
