@@ -24,9 +24,10 @@ TEST(JsonReport, MembersInContractOrder) {
     for (const auto& [key, value] : report.items()) {
         keys.push_back(key);
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"scenario", "backend", "image_base", "status",
-                                              "boot_mode", "post_codes", "ppis", "hobs", "records",
-                                              "pcd", "board", "reset", "defects", "stats"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{
+                        "scenario", "backend", "image_base", "status", "boot_mode", "post_codes",
+                        "ppis", "hobs", "records", "pcd", "board", "pch", "boot_mode_decision",
+                        "me_functions", "gpio", "reset", "defects", "stats"}));
 }
 
 TEST(JsonReport, StatusIsAnIntegerOrNullWhenNotReached) {
@@ -90,8 +91,9 @@ TEST(JsonReport, HobsInListOrderWithDataAfterTheirHeader) {
 }
 
 TEST(JsonReport, PlatformInfoIsTheTenBytesOfTheFirstHob) {
-    EXPECT_EQ(Report(SampleBoot())["records"],
-              (json{{"PlatformInfo", "01015700000000010200"}, {"ConsoleInfo", nullptr}}));
+    EXPECT_EQ(Report(SampleBoot())["records"], (json{{"PlatformInfo", "01015700000000010200"},
+                                                     {"ConsoleInfo", nullptr},
+                                                     {"TcoTimeoutHob", nullptr}}));
 
     BootRecord none = SampleBoot();
     none.hobs.erase(none.hobs.begin() + 1, none.hobs.begin() + 3);

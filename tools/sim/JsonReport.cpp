@@ -2,6 +2,7 @@
 
 #include "BoardJson.h"
 #include "GpioJson.h"
+#include "PchJson.h"
 #include "Records.h"
 #include "TextForms.h"
 #include "scenario/PiNames.h"
@@ -106,6 +107,9 @@ constexpr Member MEMBERS[] = {
     {"records", Records},
     {"pcd", Pcd},
     {"board", BoardJson},
+    {"pch", PchJson},
+    {"boot_mode_decision", BootModeDecisionJson},
+    {"me_functions", MeFunctionsJson},
     {"gpio", GpioJson},
     {"reset", Reset},
     {"defects", [](const BootRecord& boot) { return Json(boot.defects); }},

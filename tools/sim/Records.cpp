@@ -2,6 +2,7 @@
 
 #include "board/ConsoleInfo.h"
 #include "board/PlatformInfo.h"
+#include "pch/TcoTimeoutHob.h"
 #include "pi/Guids.h"
 
 #include <algorithm>
@@ -34,10 +35,17 @@ constexpr RecordField CONSOLE_INFO_FIELDS[] = {
     RECORD_FIELD(ConsoleInfo, ConsoleParameter32),
 };
 
+// The reserved bytes are not written by the module, so they are not shown.
+constexpr RecordField TCO_TIMEOUT_FIELDS[] = {
+    RECORD_FIELD(TcoTimeoutHobData, SecondTimeoutStatus),
+};
+
 constexpr std::array RECORDS = {
     RecordLayout{"PlatformInfo", PLATFORM_INFO_HOB_GUID, sizeof(PlatformInfo),
                  PLATFORM_INFO_FIELDS},
     RecordLayout{"ConsoleInfo", CONSOLE_INFO_HOB_GUID, sizeof(ConsoleInfo), CONSOLE_INFO_FIELDS},
+    RecordLayout{"TcoTimeoutHob", TCO_TIMEOUT_HOB_GUID, sizeof(TcoTimeoutHobData),
+                 TCO_TIMEOUT_FIELDS},
 };
 
 } // namespace

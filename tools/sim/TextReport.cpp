@@ -3,6 +3,7 @@
 #include "BoardText.h"
 #include "GpioText.h"
 #include "HobText.h"
+#include "PchText.h"
 #include "Records.h"
 #include "TextForms.h"
 #include "scenario/PiNames.h"
@@ -191,6 +192,9 @@ constexpr Section SECTIONS[] = {Heading,
                                 FruEepromSection,
                                 BoardIdentificationSection,
                                 ConsoleSelectionSection,
+                                PchSection,
+                                BootModeSection,
+                                MeFunctionsSection,
                                 GpioPadsSection,
                                 GpeGroupMapSection,
                                 ExpandersSection,
