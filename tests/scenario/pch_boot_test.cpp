@@ -273,4 +273,45 @@ TEST_P(PchFault, TheBootGoesOnWithoutWritingWhatTheFaultForbids) {
     EXPECT_EQ(CountWrites(boot.trace, fault.untouchedFirst, fault.untouchedEnd), 0u);
 }
 
+struct WaitCase {
+    std::string name;
+    std::function<void(Scenario&)> apply;
+    uint64_t minNs; // the bounded waits' virtual time, and a little more for the rest of the boot
+    uint64_t maxNs;
+};
+
+const WaitCase WAITS[] = {
+    // Two waits of 5000 stalls of 1 ms on HECI 1's busy bit.
+    {"HeciBusyForever", [](Scenario& s) { s.me.busyReads = -1; }, 10'000'000'000, 10'100'000'000},
+    // 150 polls 10 ms apart for a time-out that never comes.
+    {"TcoTimerNeverRunsOut",
+     [](Scenario& s) {
+         s.pch.tcoSmiStatus = true;
+         s.pch.tcoTimerStuck = true;
+     },
+     1'500'000'000, 1'600'000'000},
+    // The timer runs out after its two periods of 0.6 s.
+    {"TcoTimerRunsOut", [](Scenario& s) { s.pch.tcoSmiStatus = true; }, 1'200'000'000,
+     1'300'000'000},
+};
+
+class PchWait : public testing::TestWithParam<std::tuple<std::string, WaitCase>> {};
+
+INSTANTIATE_TEST_SUITE_P(Waits, PchWait,
+                         testing::Combine(testing::ValuesIn(BACKENDS), testing::ValuesIn(WAITS)),
+                         [](const auto& info) {
+                             return std::get<0>(info.param) + "_" + std::get<1>(info.param).name;
+                         });
+
+TEST_P(PchWait, BoundedWaitsCostVirtualTimeAndTheBootCompletes) {
+    const auto& [backend, wait] = GetParam();
+    Scenario scenario = vboard::DefaultScenario();
+    wait.apply(scenario);
+    const ScenarioBoot boot = BootScenario(backend, scenario);
+    EXPECT_EQ(boot.record.mainSequenceStatus, STATUS_SUCCESS);
+    EXPECT_TRUE(boot.record.defects.empty());
+    EXPECT_GE(boot.record.virtualTimeNs, wait.minNs);
+    EXPECT_LT(boot.record.virtualTimeNs, wait.maxNs);
+}
+
 } // namespace
