@@ -11,11 +11,6 @@ bool IsCompactPch(uint16_t lpcDeviceId) {
     return (lpcDeviceId & 0xFF00) == 0x9D00;
 }
 
-// The PCH's other functions share the LPC device id's family byte: 0xA1xx or 0x9Dxx.
-uint16_t PchFunctionId(uint16_t lpcDeviceId, uint8_t low) {
-    return static_cast<uint16_t>((lpcDeviceId & 0xFF00) | low);
-}
-
 constexpr uint16_t HOST_BRIDGE_ID_DESKTOP = 0x191F; // 4 cores, GT2
 constexpr uint16_t HOST_BRIDGE_ID_MOBILE = 0x1904;  // 2 cores, GT2
 constexpr uint8_t HOST_BRIDGE_REVISION = 0x07;

@@ -1,24 +1,18 @@
 #include "devices/MeDevice.h"
 
+#include "devices/PchIdentity.h"
+
 #include <stdexcept>
 #include <string>
 
 namespace vboard {
 
-namespace {
-
-uint16_t MeFunctionId(uint16_t lpcDeviceId, uint8_t low) {
-    return static_cast<uint16_t>((lpcDeviceId & 0xFF00) | low);
-}
-
-} // namespace
-
 MeDevice::MeDevice(uint16_t lpcDeviceId, uint8_t revisionId, const MeScenario& scenario)
-    : heci0_(MeFunctionId(lpcDeviceId, 0x3A), revisionId, scenario.busyReads),
-      heci1_(MeFunctionId(lpcDeviceId, 0x3B), revisionId, scenario.busyReads),
-      storage_(MeFunctionId(lpcDeviceId, 0x3C), revisionId, 0x010185),
-      serial_(MeFunctionId(lpcDeviceId, 0x3D), revisionId, 0x070002),
-      heci4_(MeFunctionId(lpcDeviceId, 0x3E), revisionId, scenario.busyReads) {
+    : heci0_(PchFunctionId(lpcDeviceId, 0x3A), revisionId, scenario.busyReads),
+      heci1_(PchFunctionId(lpcDeviceId, 0x3B), revisionId, scenario.busyReads),
+      storage_(PchFunctionId(lpcDeviceId, 0x3C), revisionId, 0x010185),
+      serial_(PchFunctionId(lpcDeviceId, 0x3D), revisionId, 0x070002),
+      heci4_(PchFunctionId(lpcDeviceId, 0x3E), revisionId, scenario.busyReads) {
     present_.fill(true);
     for (const uint8_t absent : scenario.absent) {
         if (absent < ME_FUNCTION_COUNT) {

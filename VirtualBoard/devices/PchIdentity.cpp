@@ -7,7 +7,7 @@ namespace vboard {
 namespace {
 
 uint32_t SeriesOf(uint16_t deviceId) {
-    if ((deviceId >= 0xA140 && deviceId <= 0xA151 && deviceId != 0xA14C)) {
+    if (deviceId >= 0xA140 && deviceId <= 0xA151 && deviceId != 0xA14C) {
         return PCH_SERIES_FULL;
     }
     if ((deviceId >= 0x9D40 && deviceId <= 0x9D43) || deviceId == 0x9D46 || deviceId == 0x9D48) {

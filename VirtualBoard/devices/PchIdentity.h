@@ -25,4 +25,10 @@ struct PchIdentity {
 
 PchIdentity IdentifyPch(uint16_t deviceId, uint8_t revisionId);
 
+// The device id of another PCH function: it shares the LPC device id's family byte (0xA1xx or
+// 0x9Dxx), with `low` as its low byte.
+constexpr uint16_t PchFunctionId(uint16_t lpcDeviceId, uint8_t low) {
+    return static_cast<uint16_t>((lpcDeviceId & 0xFF00) | low);
+}
+
 } // namespace vboard
