@@ -52,8 +52,8 @@ void GpioPadsSection(std::ostream& out, const BootRecord& boot) {
     for (const AppliedPadRow& row : applied->rows) {
         programmed += row.pad != nullptr && row.pad->programmed ? 1 : 0;
     }
-    out << "GPIO pads (" << applied->name << " by strap " << Hex(boot.board.strap, 2) << ": "
-        << applied->rows.size() << " rows, " << programmed << " pads written)\n";
+    out << "GPIO pads (" << applied->name << ", by strap " << Hex(boot.board.strap, 2) << "; "
+        << applied->rows.size() << " rows, " << programmed << " of their pads written)\n";
     out << INDENT << "pad         DW0         DW1         owner  host-sw  GPE  locks\n";
     for (const AppliedPadRow& row : applied->rows) {
         out << PadLine(row);
