@@ -447,6 +447,10 @@ const Rule<Scenario> SCENARIO_RULES[] = {
      [](const Value& value, Scenario& scenario) { scenario.pch.tcoTimerStuck = value.Boolean(); }},
     {"pch.pmc_present", "true or false",
      [](const Value& value, Scenario& scenario) { scenario.pmcPresent = value.Boolean(); }},
+    {"pch.smbus_present", "true or false",
+     [](const Value& value, Scenario& scenario) {
+         scenario.smbusFunctionPresent = value.Boolean();
+     }},
     {"boot.wake_status", "true or false",
      [](const Value& value, Scenario& scenario) { scenario.powerOn.wakeStatus = value.Boolean(); }},
     {"boot.sleep_type", "an integer 0..7 (PM1 control bits 12..10; 5 is S3)",

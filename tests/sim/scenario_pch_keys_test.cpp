@@ -33,6 +33,7 @@ tco_smi_status = true
 tco_second_timeout = true
 tco_timer_stuck = true
 pmc_present = false
+smbus_present = false
 [boot]
 wake_status = true
 sleep_type = 5
@@ -54,6 +55,7 @@ busy_reads = -1
     EXPECT_TRUE(scenario.pch.tcoSecondTimeout);
     EXPECT_TRUE(scenario.pch.tcoTimerStuck);
     EXPECT_FALSE(scenario.pmcPresent);
+    EXPECT_FALSE(scenario.smbusFunctionPresent);
     EXPECT_TRUE(scenario.powerOn.wakeStatus);
     EXPECT_EQ(scenario.powerOn.sleepType, 5);
     EXPECT_TRUE(scenario.powerOn.powerFailure);
