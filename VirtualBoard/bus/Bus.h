@@ -20,6 +20,9 @@
 namespace vboard {
 
 inline constexpr uint32_t PCI_EXPRESS_WINDOW_BASE = 0xE0000000;
+// From the PCI Express window up to 4 GiB the platform decodes device memory: an address there
+// that no model claims reads as all ones (a master abort), as on the board.
+inline constexpr uint32_t DEVICE_MEMORY_BASE = PCI_EXPRESS_WINDOW_BASE;
 inline constexpr uint32_t PCI_EXPRESS_WINDOW_SIZE = 0x10000000;
 inline constexpr uint32_t SIDEBAND_WINDOW_BASE = 0xFD000000;
 inline constexpr uint32_t SIDEBAND_WINDOW_SIZE = 0x01000000;

@@ -40,11 +40,21 @@ bool BusBridge::MapDecodedRangeAt(uint64_t address) {
     for (const MemoryRange& range : bus_.DecodedMemoryRanges()) {
         if (address >= range.base && address - range.base < range.size) {
             MapDevicePages(range.base, range.size);
-            const GuestRegion* region = memory_.Find(address);
-            return region != nullptr && region->kind == RegionKind::Device;
+            return IsDevicePage(address);
         }
     }
+    // Device memory that no model decodes still answers, with all ones: its page goes to the
+    // bus, which marks the access unclaimed just as the host build sees it.
+    if (address >= DEVICE_MEMORY_BASE) {
+        MapDevicePages(static_cast<uint32_t>(address) & ~(GUEST_PAGE_SIZE - 1), GUEST_PAGE_SIZE);
+        return IsDevicePage(address);
+    }
     return false;
+}
+
+bool BusBridge::IsDevicePage(uint64_t address) const {
+    const GuestRegion* region = memory_.Find(address);
+    return region != nullptr && region->kind == RegionKind::Device;
 }
 
 void BusBridge::MapDevicePages(uint32_t base, uint32_t size) {

@@ -27,7 +27,8 @@ public:
     // Maps the free pages of every range the bus decodes now.
     void MapDecodedRanges();
     // Decode windows move while the module programs base addresses. When the bus now decodes
-    // `address`, maps that range and returns true; the faulting access is then retried.
+    // `address`, or it lies in device memory at all, maps that range (or page) and returns true;
+    // the faulting access is then retried.
     bool MapDecodedRangeAt(uint64_t address);
 
     void AnswerAt(const std::vector<EmulatedSite>& sites);
@@ -49,6 +50,7 @@ private:
     };
 
     void MapDevicePages(uint32_t base, uint32_t size);
+    bool IsDevicePage(uint64_t address) const;
     void Answer(const EmulatedSite& site);
 
     static uint32_t OnIn(uc_engine* engine, uint32_t port, int size, void* self);

@@ -44,11 +44,6 @@ const DefectCase DEFECTS[] = {
      {0x00200000, 5},
      "write of unmapped guest memory at 0x00200000 (4 bytes)",
      true},
-    {"UndecodedDeviceRead",
-     "guest::ReadMemory",
-     {0xFED50000},
-     "read of unmapped guest memory at 0xFED50000",
-     true},
     {"ServicesWrite",
      "guest::WriteMemory",
      {0xFEFF0000, 5},
@@ -133,6 +128,20 @@ TEST(ImageDefect, PollingTheHardwareIsNotHeldToTheBudget) {
 
 // The board may decode a register block after the guest was made (a base address the module
 // programmed): the first access maps it.
+// Device memory that no model decodes answers with all ones, as on the board and on the host
+// build; memory below the device range that nothing maps stays a defect (see the table).
+TEST(ImageDefect, UndecodedDeviceMemoryReadsAllOnesAndIsMarkedUnclaimed) {
+    ImageTestBoard board;
+    EXPECT_EQ(board.Call("guest::ReadMemory", {0xFED50000}), 0xFFFFFFFFu);
+    board.Call("guest::WriteMemory", {0xE1230000, 5});
+    ASSERT_EQ(board.trace.Count(), 2u);
+    for (const TraceRecord& record : board.trace.Records()) {
+        EXPECT_TRUE(record.unclaimed) << std::hex << record.address;
+    }
+    EXPECT_EQ(board.trace.Records()[0].address, 0xFED50000u);
+    EXPECT_EQ(board.trace.Records()[1].address, 0xE1230000u);
+}
+
 TEST(ImageDefect, BlockDecodedAfterTheGuestStartedIsNoDefect) {
     ImageTestBoard board;
     TestRegisters late;
