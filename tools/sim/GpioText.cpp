@@ -91,7 +91,7 @@ void ExpandersSection(std::ostream& out, const BootRecord& boot) {
     }
     for (const I2cTransaction& transfer : gpio.i2c) {
         out << Labelled(INDENT, "write to " + Hex(transfer.address, 2),
-                        HexBytes(transfer.bytes) +
+                        (transfer.bytes.empty() ? "no byte sent" : HexBytes(transfer.bytes)) +
                             (transfer.acknowledged ? ", acknowledged" : ", not acknowledged") +
                             (transfer.stopped ? ", stop" : ""));
     }
