@@ -2,9 +2,6 @@
 
 #include "pch/PchIdentification.h"
 
-constexpr uint32_t GROUP_ID_BASE_FULL = 0x100;
-constexpr uint32_t GROUP_ID_BASE_COMPACT = 0x200;
-
 constexpr uint8_t COMMUNITY_0 = 0xAF;
 constexpr uint8_t COMMUNITY_1 = 0xAE;
 constexpr uint8_t COMMUNITY_2 = 0xAC;
@@ -76,10 +73,12 @@ const GpioGroupInfo* GetGpioGroupTable(uint32_t* groupCount) {
 }
 
 uint32_t GetFirstGpioGroupId() {
-    return GetPchSeries() == PCH_SERIES_COMPACT ? GROUP_ID_BASE_COMPACT : GROUP_ID_BASE_FULL;
+    return GetPchSeries() == PCH_SERIES_COMPACT ? GPIO_GROUP_ID_BASE_COMPACT
+                                                : GPIO_GROUP_ID_BASE_FULL;
 }
 
 uint32_t GetLastGpioGroupId() {
-    return GetPchSeries() == PCH_SERIES_COMPACT ? GROUP_ID_BASE_COMPACT + COMPACT_GROUP_COUNT - 1
-                                                : GROUP_ID_BASE_FULL + FULL_GROUP_COUNT - 1;
+    return GetPchSeries() == PCH_SERIES_COMPACT
+               ? GPIO_GROUP_ID_BASE_COMPACT + COMPACT_GROUP_COUNT - 1
+               : GPIO_GROUP_ID_BASE_FULL + FULL_GROUP_COUNT - 1;
 }

@@ -6,6 +6,8 @@
 #include "pi/PiTypes.h"
 
 inline constexpr uint32_t GPIO_REGISTER_ABSENT = 0xFFFFFFFF;
+inline constexpr uint32_t GPIO_GROUP_ID_BASE_FULL = 0x100;
+inline constexpr uint32_t GPIO_GROUP_ID_BASE_COMPACT = 0x200;
 inline constexpr uint32_t GPIO_MAX_GROUPS = 10;
 inline constexpr uint32_t GPIO_PADS_PER_OWNERSHIP_REGISTER = 8;
 

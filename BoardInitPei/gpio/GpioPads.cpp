@@ -5,7 +5,6 @@
 #include "gpio/GpioLock.h"
 #include "gpio/GpioPadConfig.h"
 
-constexpr uint32_t GROUP_ID_BASE_COMPACT = 0x200;
 constexpr uint32_t PAD_DW0_STRIDE = 8;
 constexpr uint32_t PAD_DW1_OFFSET = 4;
 constexpr uint32_t OWNERSHIP_BITS_PER_PAD = 4;
@@ -155,7 +154,7 @@ StatusCode ConfigureGpioPads(const GpioBoardTable& table) {
     uint32_t groupCount;
     const GpioGroupInfo* groups = GetGpioGroupTable(&groupCount);
     const uint32_t firstGroupId = GetFirstGpioGroupId();
-    const bool compact = firstGroupId == GROUP_ID_BASE_COMPACT;
+    const bool compact = firstGroupId == GPIO_GROUP_ID_BASE_COMPACT;
     const SeriesOverrides& overrides = compact ? COMPACT_OVERRIDES : FULL_OVERRIDES;
 
     for (const GpioPadEntry& row : table.Rows) {
