@@ -181,9 +181,6 @@ struct FaultCase {
     const char* name;
     std::function<void(Scenario&)> apply;
     std::function<void(const ScenarioBoot&)> check;
-    // Registers no device decodes read as all ones on the host backend; the image backend
-    // stops the boot at them instead.
-    bool readsUndecodedMemory = false;
 };
 
 const FaultCase FAULTS[] = {
@@ -228,8 +225,7 @@ const FaultCase FAULTS[] = {
          EXPECT_TRUE(boot.record.gpio.i2c.empty());
          EXPECT_EQ(CountMatching(boot.trace, MemRead(32, 0xFE028000)), 6u);
          EXPECT_EQ(boot.record.gpio.expanders[0].configuration, 0xFFFFFFu);
-     },
-     true},
+     }},
     {"ExpanderThatDoesNotAcknowledge",
      [](Scenario& s) {
          s = OnBoard(10);
@@ -255,9 +251,6 @@ INSTANTIATE_TEST_SUITE_P(Backends, GpioFault,
 
 TEST_P(GpioFault, DoesNotStopTheBoot) {
     const FaultCase& fault = FAULTS[std::get<1>(GetParam())];
-    if (fault.readsUndecodedMemory && std::get<0>(GetParam()) != "host") {
-        GTEST_SKIP() << "the image backend faults on memory no device decodes";
-    }
     Scenario scenario = vboard::DefaultScenario();
     fault.apply(scenario);
     const ScenarioBoot boot = BootScenario(std::get<0>(GetParam()), scenario);
