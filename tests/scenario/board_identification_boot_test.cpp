@@ -140,9 +140,6 @@ TEST_P(BoardIdentificationBoot, AConsoleHobFromEarlierFirmwareIsKept) {
 }
 
 TEST_P(BoardIdentificationBoot, AStuckSmbusControllerCostsTenVirtualSecondsAndTheBootCompletes) {
-    if (GetParam() != "host") {
-        GTEST_SKIP() << "1,000,000 stalled polls outrun the image backend's instruction budget";
-    }
     Scenario scenario = vboard::DefaultScenario();
     scenario.smbusStuckBusy = true;
     const ScenarioBoot boot = BootScenario(GetParam(), scenario);
