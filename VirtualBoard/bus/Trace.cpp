@@ -6,28 +6,25 @@ namespace {
 
 constexpr uint64_t FNV_PRIME = 0x100000001b3ull;
 
-void Fold(uint64_t& digest, uint64_t value, unsigned bytes) {
-    for (unsigned i = 0; i < bytes; ++i) {
-        digest ^= (value >> (8 * i)) & 0xFF;
-        digest *= FNV_PRIME;
-    }
+// One FNV-1a step per 64-bit word: each step is a bijection of the digest, so traces that differ
+// in a single record always differ in their digests.
+void Fold(uint64_t& digest, uint64_t word) {
+    digest = (digest ^ word) * FNV_PRIME;
 }
 
 } // namespace
 
 void Trace::Append(TraceRecord record) {
     record.seq = count_++;
-    Fold(digest_, record.seq, 8);
-    Fold(digest_, record.timeNs, 8);
-    Fold(digest_, static_cast<uint8_t>(record.kind), 1);
-    Fold(digest_, static_cast<uint8_t>(record.dir), 1);
-    Fold(digest_, record.width, 1);
-    Fold(digest_, record.unclaimed ? 1 : 0, 1);
-    Fold(digest_, record.address, 4);
-    Fold(digest_, record.value, 8);
-    for (uint32_t reg : record.cpuid) {
-        Fold(digest_, reg, 4);
-    }
+    Fold(digest_, record.seq);
+    Fold(digest_, record.timeNs);
+    Fold(digest_, uint64_t{static_cast<uint8_t>(record.kind)} |
+                      uint64_t{static_cast<uint8_t>(record.dir)} << 8 |
+                      uint64_t{record.width} << 16 | uint64_t{record.unclaimed} << 24 |
+                      uint64_t{record.address} << 32);
+    Fold(digest_, record.value);
+    Fold(digest_, uint64_t{record.cpuid[0]} | uint64_t{record.cpuid[1]} << 32);
+    Fold(digest_, uint64_t{record.cpuid[2]} | uint64_t{record.cpuid[3]} << 32);
     if (records_.size() < capacity_) {
         records_.push_back(record);
     }

@@ -40,7 +40,8 @@ public:
     const std::vector<TraceRecord>& Records() const { return records_; }
     uint64_t Count() const { return count_; }
     bool Truncated() const { return count_ > records_.size(); }
-    // FNV-1a over every record's fields: equal digests mean equal traces, kept or not.
+    // FNV-1a over every record's fields, a 64-bit word at a time: equal digests mean equal
+    // traces, kept or not.
     uint64_t Digest() const { return digest_; }
 
 private:

@@ -41,15 +41,25 @@ std::array<uint32_t, PEI_SERVICES_SLOT_COUNT> PeiFoundation::AddServiceEntries()
 uint32_t PeiFoundation::AddServiceEntry(uint32_t slot, ServiceHandlerMember handler) {
     const std::string name(PEI_SERVICE_NAMES[slot]);
     if (handler == nullptr) {
-        return guest_.AddServiceEntry("PeiServices." + name, [this, name](ServiceArgs) {
-            defects_.Add("the module called the PEI service " + name + ", which it never needs");
-            return uint64_t{STATUS_UNSUPPORTED};
-        });
+        return guest_.AddServiceEntry(
+            "PeiServices." + name,
+            [this, name](ServiceArgs) {
+                defects_.Add("the module called the PEI service " + name +
+                             ", which it never needs");
+                return uint64_t{STATUS_UNSUPPORTED};
+            },
+            ServiceKind::Leaf);
     }
-    return guest_.AddServiceEntry("PeiServices." + name, [this, slot, handler](ServiceArgs args) {
-        CheckServicesPointer(slot, args[0]);
-        return (this->*handler)(args);
-    });
+    // Installing a PPI or registering a notification runs the callbacks on it in the guest.
+    const bool firesNotifications =
+        name == "InstallPpi" || name == "ReInstallPpi" || name == "NotifyPpi";
+    return guest_.AddServiceEntry(
+        "PeiServices." + name,
+        [this, slot, handler](ServiceArgs args) {
+            CheckServicesPointer(slot, args[0]);
+            return (this->*handler)(args);
+        },
+        firesNotifications ? ServiceKind::MayCallGuest : ServiceKind::Leaf);
 }
 
 void PeiFoundation::CheckServicesPointer(uint32_t slot, uint32_t services) {

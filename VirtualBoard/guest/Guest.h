@@ -30,6 +30,11 @@ using ServiceArgs = std::span<const uint32_t, 8>;
 // A board service: returns EDX:EAX.
 using ServiceHandler = std::function<uint64_t(ServiceArgs args)>;
 
+// Whether a board service may call back into guest code while it runs (installing a PPI fires
+// the notifications on it). A leaf service never does, so the image backend answers it without
+// stopping the emulator.
+enum class ServiceKind { MayCallGuest, Leaf };
+
 // What a backend measured of the guest's execution; empty where it cannot tell.
 struct GuestStats {
     std::optional<uint32_t> imageBase; // where the module's XIP copy executes
@@ -54,7 +59,8 @@ public:
     virtual uint64_t Call(uint32_t function, std::span<const uint32_t> args) = 0;
 
     // A guest-callable address that runs `handler`. `name` appears in reports and defects.
-    virtual uint32_t AddServiceEntry(std::string name, ServiceHandler handler) = 0;
+    virtual uint32_t AddServiceEntry(std::string name, ServiceHandler handler,
+                                     ServiceKind kind = ServiceKind::MayCallGuest) = 0;
 
     // The module's entry point, BoardInitPeiEntryPoint.
     virtual uint32_t ModuleEntryPoint() const = 0;

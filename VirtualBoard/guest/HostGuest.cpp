@@ -74,7 +74,8 @@ public:
                       words[7]);
     }
 
-    uint32_t AddServiceEntry(std::string name, ServiceHandler handler) override {
+    // A host call is a plain call whatever the service does, so every kind is served alike.
+    uint32_t AddServiceEntry(std::string name, ServiceHandler handler, ServiceKind) override {
         const uint32_t entry = ServiceThunkPool::Bind(std::move(name), std::move(handler));
         entries_.push_back(entry);
         return entry;

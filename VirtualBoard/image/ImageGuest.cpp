@@ -104,12 +104,26 @@ std::span<std::byte> ImageGuest::Bytes(uint32_t address, uint32_t length) {
     return memory_.Bytes(address, length);
 }
 
-uint32_t ImageGuest::AddServiceEntry(std::string name, ServiceHandler handler) {
-    const uint32_t entry = services_.Add(std::move(name), std::move(handler));
+uint32_t ImageGuest::AddServiceEntry(std::string name, ServiceHandler handler, ServiceKind kind) {
+    const bool leaf = kind == ServiceKind::Leaf;
+    const uint32_t entry = services_.Add(std::move(name), std::move(handler), leaf);
+    if (leaf) {
+        engine_.AddHook(UC_HOOK_CODE, &ImageGuest::OnLeafService, this, entry, entry);
+        return entry;
+    }
     const std::vector<uint64_t> exits = services_.Exits();
     CheckUnicorn(uc_ctl_set_exits(engine_.get(), exits.data(), exits.size()),
                  "setting the emulator exits");
     return entry;
+}
+
+void ImageGuest::OnLeafService(uc_engine*, uint64_t address, uint32_t, void* self) {
+    auto& guest = *static_cast<ImageGuest*>(self);
+    guest.fence_.Run([&] {
+        const BoardService* service = guest.services_.Find(static_cast<uint32_t>(address));
+        guest.engine_.Write(UC_X86_REG_EIP, guest.Serve(*service));
+        guest.counter_.Redirected();
+    });
 }
 
 std::string ImageGuest::ModuleFunctionAt(uint32_t address) const {

@@ -30,7 +30,7 @@ public:
     uint32_t MapRam(std::string_view name, uint32_t preferredBase, uint32_t size) override;
     std::span<std::byte> Bytes(uint32_t address, uint32_t length) override;
     uint64_t Call(uint32_t function, std::span<const uint32_t> args) override;
-    uint32_t AddServiceEntry(std::string name, ServiceHandler handler) override;
+    uint32_t AddServiceEntry(std::string name, ServiceHandler handler, ServiceKind kind) override;
     uint32_t ModuleEntryPoint() const override { return image_.entryPoint; }
     std::string ModuleFunctionAt(uint32_t address) const override;
     void SetIdtr(uint16_t limit, uint32_t base) override;
@@ -42,6 +42,8 @@ private:
     void Run(uint32_t eip);
     // Runs `service` for the guest stopped at its entry; returns where the guest continues.
     uint32_t Serve(const BoardService& service);
+    // A leaf service, answered from a code hook at its entry while the emulation runs on.
+    static void OnLeafService(uc_engine* engine, uint64_t address, uint32_t size, void* self);
     uint32_t StackTop() const;
 
     ImageGuestOptions options_;

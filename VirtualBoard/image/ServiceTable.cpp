@@ -4,12 +4,12 @@
 
 namespace vboard {
 
-uint32_t ServiceTable::Add(std::string name, ServiceHandler handler) {
+uint32_t ServiceTable::Add(std::string name, ServiceHandler handler, bool leaf) {
     const uint64_t entry = uint64_t{base_} + ENTRY_SPACING * (services_.size() + 1);
     if (entry + ENTRY_SPACING > uint64_t{base_} + size_) {
         throw std::length_error("no room for board service '" + name + "'");
     }
-    services_.push_back({static_cast<uint32_t>(entry), std::move(name), std::move(handler)});
+    services_.push_back({static_cast<uint32_t>(entry), std::move(name), std::move(handler), leaf});
     return services_.back().entry;
 }
 
@@ -24,7 +24,9 @@ const BoardService* ServiceTable::Find(uint32_t entry) const {
 std::vector<uint64_t> ServiceTable::Exits() const {
     std::vector<uint64_t> exits{base_};
     for (const BoardService& service : services_) {
-        exits.push_back(service.entry);
+        if (!service.leaf) {
+            exits.push_back(service.entry);
+        }
     }
     return exits;
 }

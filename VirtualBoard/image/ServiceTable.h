@@ -1,7 +1,8 @@
-// The board-services code region: each board service is an address there at which emulation
-// stops (an emulator exit), so the board runs the service between two emulation runs and never
-// inside a hook. The first address is the return sentinel that every board call into the guest
-// pushes as its return address.
+// The board-services code region: each board service that may call back into the guest is an
+// address there at which emulation stops (an emulator exit), so the board runs it between two
+// emulation runs and never inside a hook; a leaf service is answered by a code hook at its entry
+// instead, without stopping. The first address is the return sentinel that every board call into
+// the guest pushes as its return address.
 #pragma once
 
 #include "guest/Guest.h"
@@ -17,6 +18,7 @@ struct BoardService {
     uint32_t entry;
     std::string name;
     ServiceHandler handler;
+    bool leaf; // never calls into the guest: answered in a hook, not an exit
 };
 
 class ServiceTable {
@@ -25,9 +27,9 @@ public:
 
     uint32_t Sentinel() const { return base_; }
     // The new service's entry; throws std::length_error when the region is full.
-    uint32_t Add(std::string name, ServiceHandler handler);
+    uint32_t Add(std::string name, ServiceHandler handler, bool leaf);
     const BoardService* Find(uint32_t entry) const;
-    // The sentinel and every entry: where emulation must stop.
+    // The sentinel and every entry but the leaves': where emulation must stop.
     std::vector<uint64_t> Exits() const;
 
 private:

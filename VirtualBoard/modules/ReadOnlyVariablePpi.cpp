@@ -18,10 +18,11 @@ ReadOnlyVariablePpi::ReadOnlyVariablePpi(PeiFoundation& foundation,
     : foundation_(foundation), variables_(std::move(variables)) {
     Guest& guest = foundation_.guest();
     const uint32_t getVariable = guest.AddServiceEntry(
-        "ReadOnlyVariable2.GetVariable", [this](ServiceArgs args) { return GetVariable(args); });
-    const uint32_t nextVariableName =
-        guest.AddServiceEntry("ReadOnlyVariable2.NextVariableName",
-                              [](ServiceArgs) { return uint64_t{STATUS_UNSUPPORTED}; });
+        "ReadOnlyVariable2.GetVariable", [this](ServiceArgs args) { return GetVariable(args); },
+        ServiceKind::Leaf);
+    const uint32_t nextVariableName = guest.AddServiceEntry(
+        "ReadOnlyVariable2.NextVariableName",
+        [](ServiceArgs) { return uint64_t{STATUS_UNSUPPORTED}; }, ServiceKind::Leaf);
     interface_ = foundation_.tables().Place(std::array<uint32_t, 2>{getVariable, nextVariableName});
     list_ = PlacePpiList(foundation_.tables(), READ_ONLY_VARIABLE2_PPI_GUID, interface_);
 }
