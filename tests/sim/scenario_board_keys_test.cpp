@@ -1,5 +1,5 @@
 // The scenario keys of board identification and console selection: [fru], [smbus], [board].
-#include "scenario/ScenarioToml.h"
+#include "ScenarioText.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +10,11 @@ namespace vboard {
 namespace {
 
 Scenario Parse(const std::string& toml, Scenario base = Scenario{}) {
-    return ParseScenarioToml(toml, "board.toml", std::move(base));
+    return ParseAs("board.toml", toml, std::move(base));
 }
 
 std::string Message(const std::string& toml) {
-    try {
-        Parse(toml);
-    } catch (const ScenarioError& error) {
-        return error.what();
-    }
-    return "(accepted)";
+    return ErrorOf("board.toml", toml);
 }
 
 TEST(ScenarioBoardKeys, EveryKeyReachesTheScenario) {

@@ -1,6 +1,6 @@
 // The scenario keys of the GPIO step: [gpio] ownership, p2sb_hidden, sideband_busy and
 // [i2c] present, expanders.
-#include "scenario/ScenarioToml.h"
+#include "ScenarioText.h"
 
 #include <gtest/gtest.h>
 
@@ -11,17 +11,12 @@
 namespace vboard {
 namespace {
 
-Scenario Parse(const std::string& toml) {
-    return ParseScenarioToml(toml, "gpio.toml", Scenario{});
+Scenario Parse(const std::string& toml, Scenario base = Scenario{}) {
+    return ParseAs("gpio.toml", toml, std::move(base));
 }
 
 std::string Message(const std::string& toml) {
-    try {
-        Parse(toml);
-    } catch (const ScenarioError& error) {
-        return error.what();
-    }
-    return "(accepted)";
+    return ErrorOf("gpio.toml", toml);
 }
 
 TEST(ScenarioGpioKeys, EveryKeyReachesTheScenario) {

@@ -1,5 +1,5 @@
 // The scenario keys of the PCH, the boot state and the ME functions: [pch], [boot], [me].
-#include "scenario/ScenarioToml.h"
+#include "ScenarioText.h"
 
 #include <gtest/gtest.h>
 
@@ -8,17 +8,12 @@
 namespace vboard {
 namespace {
 
-Scenario Parse(const std::string& toml) {
-    return ParseScenarioToml(toml, "pch.toml", Scenario{});
+Scenario Parse(const std::string& toml, Scenario base = Scenario{}) {
+    return ParseAs("pch.toml", toml, std::move(base));
 }
 
 std::string Message(const std::string& toml) {
-    try {
-        Parse(toml);
-    } catch (const ScenarioError& error) {
-        return error.what();
-    }
-    return "(accepted)";
+    return ErrorOf("pch.toml", toml);
 }
 
 TEST(ScenarioPchKeys, EveryKeyReachesTheScenario) {
