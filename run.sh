@@ -33,9 +33,10 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing
 }
 
+# Builds the given targets, or everything.
 build() {
     cmake --preset default >/dev/null
-    cmake --build --preset default
+    cmake --build --preset default ${1:+--target "$@"}
 }
 
 command=${1:-boot}
@@ -43,7 +44,7 @@ shift || true
 case "$command" in
     boot)
         install_missing
-        build >&2
+        build boardinit-sim >&2
         exec build/bin/boardinit-sim boot "$@"
         ;;
     test)
@@ -53,7 +54,7 @@ case "$command" in
         ;;
     bench)
         install_missing
-        build
+        build boardinit-bench
         exec build/bin/boardinit-bench "$@"
         ;;
     *)
