@@ -1,6 +1,6 @@
 // The HOB list: the hand-off HOB and its bookkeeping, CreateHob's rounding and failures, the
 // scenario's HOBs, the boot mode, and the walk the boot record is built from.
-#include "foundation_fixture.h"
+#include "FoundationFixture.h"
 
 #include <gtest/gtest.h>
 

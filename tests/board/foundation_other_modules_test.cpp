@@ -1,6 +1,6 @@
 // The other modules' PPIs as the module reaches them: located through the foundation, called
 // through their function tables.
-#include "foundation_fixture.h"
+#include "FoundationFixture.h"
 #include "modules/OtherModules.h"
 #include "pi/Guids.h"
 

@@ -1,5 +1,5 @@
 // AllocatePool: alignment, memory that is not zeroed, exhaustion and the fault knobs.
-#include "foundation_fixture.h"
+#include "FoundationFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The PPI database as the module uses it: install order and installer, instances, and callback
 // notifications at registration, on install and on reinstall, nested inside the service call.
-#include "foundation_fixture.h"
+#include "FoundationFixture.h"
 
 #include <gtest/gtest.h>
 
