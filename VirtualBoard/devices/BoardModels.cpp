@@ -38,6 +38,7 @@ BoardModels::BoardModels(const Scenario& scenario, Clock& clock)
       boardController_(scenario.boardController.strap, scenario.boardController.ready),
       gpio_(scenario, mobile_) {
     smbusHost_.SetStuckBusy(scenario.smbusStuckBusy);
+    smbusHost_.SetByteDoneLimit(scenario.smbusByteDoneLimit);
     for (uint32_t range = 0; range < scenario.pch.lpcGeneric.size(); ++range) {
         lpc_.Set(LPC_GENERIC_RANGE0 + 4 * range, 32, scenario.pch.lpcGeneric[range] & 0x00FCFFFD);
     }

@@ -172,6 +172,14 @@ void SmbusHostController::StartI2cRead(SmbusDevice& device, SmbusTransaction& tr
     }
     device.Start(true);
     reading_ = &device;
+    ReadTargetByte(device, transaction);
+}
+
+void SmbusHostController::ReadTargetByte(SmbusDevice& device, SmbusTransaction& transaction) {
+    if (byteDoneLimit_ && bytesSignalled_ >= *byteDoneLimit_) {
+        return;
+    }
+    ++bytesSignalled_;
     blockData_ = device.Send();
     transaction.bytesRead.push_back(blockData_);
     status_ |= SMBUS_STATUS_BYTE_DONE;
@@ -185,9 +193,7 @@ void SmbusHostController::ByteDoneCleared() {
         Finish(SMBUS_STATUS_INTERRUPT);
         return;
     }
-    blockData_ = reading_->Send();
-    transactions_.back().bytesRead.push_back(blockData_);
-    status_ |= SMBUS_STATUS_BYTE_DONE;
+    ReadTargetByte(*reading_, transactions_.back());
 }
 
 void SmbusHostController::Finish(uint8_t status) {

@@ -22,6 +22,7 @@
 #include "devices/SmbusBus.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace vboard {
@@ -68,6 +69,8 @@ public:
     void SetHostEnabled(bool enabled) { hostEnabled_ = enabled; }
     // The controller never becomes idle: busy reads 1 and no transaction starts.
     void SetStuckBusy(bool stuck) { stuckBusy_ = stuck; }
+    // After `bytes` received bytes no byte-done comes any more and the transaction never ends.
+    void SetByteDoneLimit(std::optional<uint32_t> bytes) { byteDoneLimit_ = bytes; }
 
     // Every transaction that went out on the bus, in order.
     const std::vector<SmbusTransaction>& Transactions() const { return transactions_; }
@@ -81,11 +84,15 @@ private:
     void RunByteOrWordData(SmbusDevice& device, SmbusTransaction& transaction, unsigned bytes);
     void StartI2cRead(SmbusDevice& device, SmbusTransaction& transaction);
     void ByteDoneCleared();
+    // Puts the received byte in block data and signals byte done, unless the bus has hung.
+    void ReadTargetByte(SmbusDevice& device, SmbusTransaction& transaction);
     void Finish(uint8_t status);
 
     SmbusBus& bus_;
     bool hostEnabled_ = false;
     bool stuckBusy_ = false;
+    std::optional<uint32_t> byteDoneLimit_;
+    uint32_t bytesSignalled_ = 0;
     bool running_ = false;           // a transaction holds the bus
     SmbusDevice* reading_ = nullptr; // the device of an I2C read in progress
     uint8_t status_ = 0;

@@ -111,6 +111,9 @@ struct Scenario {
     bool smbusFunctionPresent = true;
     // The SMBus host controller never becomes idle.
     bool smbusStuckBusy = false;
+    // After this many received bytes the controller signals byte done no more and stays busy, as
+    // when a target stretches the clock for good.
+    std::optional<uint32_t> smbusByteDoneLimit;
     // The board's FRU EEPROM (read by board identification).
     FruScenario fru;
     // The board controller's strap window.

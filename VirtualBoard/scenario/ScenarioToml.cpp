@@ -548,6 +548,10 @@ const Rule<Scenario> SCENARIO_RULES[] = {
      }},
     {"smbus.stuck_busy", "true or false",
      [](const Value& value, Scenario& scenario) { scenario.smbusStuckBusy = value.Boolean(); }},
+    {"smbus.byte_done_limit", "an integer 0..4294967295 (bytes received before the bus hangs)",
+     [](const Value& value, Scenario& scenario) {
+         scenario.smbusByteDoneLimit = static_cast<uint32_t>(value.Integer(0, U32_MAX));
+     }},
     {"board.strap", "an integer 0..255",
      [](const Value& value, Scenario& scenario) {
          scenario.boardController.strap = static_cast<uint8_t>(value.Integer(0, 0xFF));

@@ -287,4 +287,25 @@ TEST(SmbusI2cRead, AControllerThatNeverBecomesIdleTimesOutAfterTheBoundedWait) {
     EXPECT_GE(powered.board.clock().Now() - startNs, uint64_t{SMBUS_POLL_LIMIT} * 10'000);
 }
 
+// A target that stops handing out bytes: the byte whose wait runs out keeps what the buffer held
+// and the read goes on to its end, reporting success; the hung bus then holds the next read off.
+TEST(SmbusI2cRead, AByteThatNeverArrivesKeepsItsBufferByteAndTheReadGoesOn) {
+    Scenario scenario = vboard::DefaultScenario();
+    scenario.smbusByteDoneLimit = 1;
+    PoweredBoard powered(scenario);
+    PlaceController(powered);
+    std::array<uint8_t, 2> bytes = {0xA5, 0x5A};
+    const uint64_t readNs = powered.board.clock().Now();
+    EXPECT_EQ(SmbusI2cRead(0, 2, bytes.data()), STATUS_SUCCESS);
+    EXPECT_EQ(bytes[0], 0x01) << "the common header's format version";
+    EXPECT_EQ(bytes[1], 0x5A) << "the byte that never came keeps the buffer's value";
+    // The second byte's wait ran its full bound: 10 us of virtual time per attempt.
+    EXPECT_GE(powered.board.clock().Now() - readNs, uint64_t{SMBUS_POLL_LIMIT} * 10'000);
+    const uint64_t startNs = powered.board.clock().Now();
+    uint8_t byte = 0x77;
+    EXPECT_EQ(SmbusI2cRead(3, 1, &byte), STATUS_TIMEOUT);
+    EXPECT_EQ(byte, 0x77);
+    EXPECT_GE(powered.board.clock().Now() - startNs, uint64_t{SMBUS_POLL_LIMIT} * 10'000);
+}
+
 } // namespace

@@ -25,6 +25,7 @@ manufacturer = "Vexel Technologies A"
 present = false
 [smbus]
 stuck_busy = true
+byte_done_limit = 3
 [board]
 strap = 0x4B
 controller_ready = false
@@ -34,6 +35,7 @@ controller_ready = false
     EXPECT_FALSE(scenario.fru.present);
     EXPECT_FALSE(scenario.fru.raw.has_value());
     EXPECT_TRUE(scenario.smbusStuckBusy);
+    EXPECT_EQ(scenario.smbusByteDoneLimit, 3u);
     EXPECT_EQ(scenario.boardController.strap, 0x4B);
     EXPECT_FALSE(scenario.boardController.ready);
 }
@@ -43,6 +45,7 @@ TEST(ScenarioBoardKeys, TheDefaultsAreTheMiniPellunUltWithStrap0) {
     EXPECT_EQ(scenario.fru.product, "mini Pellun ULT");
     EXPECT_TRUE(scenario.fru.present);
     EXPECT_FALSE(scenario.smbusStuckBusy);
+    EXPECT_FALSE(scenario.smbusByteDoneLimit.has_value());
     EXPECT_EQ(scenario.boardController.strap, 0);
     EXPECT_TRUE(scenario.boardController.ready);
 }
