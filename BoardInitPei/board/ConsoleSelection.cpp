@@ -52,7 +52,7 @@ StatusCode ConfigureConsole(PlatformInfo* record) {
     MemZero(&console, sizeof(console));
 
     // The microcontroller decode opens for the console set-up only; its DMI mirror is left alone.
-    const uint32_t lpcDecode = PciExpressAddress(LPC_DEVICE, LPC_FUNCTION) + LPC_REG_IO_DECODE;
+    const uint32_t lpcDecode = PciExpressAddress(PCH_DEVICE, PCH_LPC_FUNCTION) + LPC_REG_IO_DECODE;
     const uint32_t savedDecode = MmioRead32(lpcDecode);
     MmioWrite32(lpcDecode, savedDecode | LPC_IO_DECODE_MICROCONTROLLER);
     // The two host bridge reads are kept for their bus cycles; nothing uses their values.

@@ -3,6 +3,7 @@
 #include "board/FruSmbus.h"
 #include "core/HwAccess.h"
 #include "core/MemoryString.h"
+#include "pch/PchResources.h"
 
 constexpr uint8_t FRU_BOARD_AREA_OFFSET = 3; // common header byte: board area in 8-byte units
 constexpr uint8_t FRU_AREA_UNIT = 8;
@@ -40,7 +41,7 @@ static StatusCode ReadNameFields(uint8_t* name) {
 }
 
 StatusCode ReadFruProductName(uint8_t* name) {
-    const uint32_t smbus = PciExpressAddress(SMBUS_DEVICE, SMBUS_FUNCTION);
+    const uint32_t smbus = PciExpressAddress(PCH_DEVICE, PCH_SMBUS_FUNCTION);
     const uint32_t savedBase = MmioRead32(smbus + SMBUS_REG_IO_BASE);
     MmioWrite16(smbus + SMBUS_REG_IO_BASE, FRU_SMBUS_IO_BASE);
     MmioOr8(smbus + SMBUS_REG_COMMAND, COMMAND_IO_SPACE);

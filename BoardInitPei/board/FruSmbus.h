@@ -4,8 +4,6 @@
 
 #include "pi/PiTypes.h"
 
-inline constexpr uint32_t SMBUS_DEVICE = 31;
-inline constexpr uint32_t SMBUS_FUNCTION = 4;
 inline constexpr uint32_t SMBUS_REG_COMMAND = 0x04;
 inline constexpr uint32_t SMBUS_REG_IO_BASE = 0x20;
 inline constexpr uint32_t SMBUS_REG_HOST_CONFIG = 0x40;

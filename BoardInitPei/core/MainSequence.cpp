@@ -13,6 +13,7 @@
 #include "gpio/BoardGpioTables.h"
 #include "pch/LpcDecode.h"
 #include "pch/PchInit.h"
+#include "pch/PchResources.h"
 #include "pi/Guids.h"
 #include "policy/SiliconPolicies.h"
 #include "postmem/PermanentMemory.h"
@@ -27,18 +28,11 @@ constexpr uint8_t BOARD_STRAP_GPIO_TABLE_MASK = 0x3F;
 constexpr uint16_t GPE_MAPPED_BOARD_FIRST = 0x41;
 constexpr uint16_t GPE_MAPPED_BOARD_COUNT = 6;
 
-constexpr uint32_t PMC_DEVICE = 31;
-constexpr uint32_t PMC_FUNCTION = 2;
-constexpr uint32_t PCI_REG_VENDOR_ID = 0x00;
-constexpr uint32_t PMC_REG_ACPI_BASE = 0x40;
-constexpr uint16_t PMC_ACPI_BASE_MASK = 0xFFFC;
-constexpr uint32_t PMC_REG_GEN_PMCON_B = 0xA4;
-constexpr uint8_t GEN_PMCON_B_CLEAR = 0x02;
-constexpr uint8_t GEN_PMCON_B_SET = 0x01;
+// PMC register 0xA4: the power-failure flag is cleared and bit 0 set once the boot has seen them.
+constexpr uint8_t POWER_FLAGS_SET = 0x01;
 
-constexpr uint16_t ACPI_BASE_FIXED = 0x1800;
-constexpr uint16_t ACPI_PM1_ENABLE_PORT = 0x1802;
-constexpr uint16_t ACPI_GPE_ENABLE_PORT = 0x189C;
+constexpr uint16_t ACPI_PM1_ENABLE_PORT = PCH_ACPI_BASE + 0x02;
+constexpr uint16_t ACPI_GPE_ENABLE_PORT = PCH_ACPI_BASE + 0x9C;
 constexpr uint16_t ACPI_PM1_CONTROL_OFFSET = 4;
 constexpr uint16_t PM1_STATUS_WAKE = 0x8000;
 constexpr uint32_t PM1_CONTROL_SLEEP_TYPE_S5 = 0x1C00;
@@ -48,8 +42,7 @@ struct HostBridgeWrite {
     uint32_t Register;
     uint8_t Value;
 };
-constexpr HostBridgeWrite S3_LEGACY_REGION_WRITES[] = {
-    {0x80, 0x30}, {0x85, 0x33}, {0x86, 0x33}};
+constexpr HostBridgeWrite S3_LEGACY_REGION_WRITES[] = {{0x80, 0x30}, {0x85, 0x33}, {0x86, 0x33}};
 
 static void RunBoardGpioSteps() {
     PlatformInfo* platform;
@@ -69,10 +62,10 @@ static void RunBoardGpioSteps() {
 }
 
 static void CleanUpPowerManagement() {
-    const uint32_t pmc = PciExpressAddress(PMC_DEVICE, PMC_FUNCTION);
-    const uint8_t pmconB = MmioRead8(pmc + PMC_REG_GEN_PMCON_B);
-    MmioWrite8(pmc + PMC_REG_GEN_PMCON_B,
-               static_cast<uint8_t>((pmconB & ~GEN_PMCON_B_CLEAR) | GEN_PMCON_B_SET));
+    const uint32_t pmc = PciExpressAddress(PCH_DEVICE, PCH_PMC_FUNCTION);
+    const uint8_t powerFlags = MmioRead8(pmc + PMC_REG_POWER_FLAGS);
+    MmioWrite8(pmc + PMC_REG_POWER_FLAGS,
+               static_cast<uint8_t>((powerFlags & ~PMC_POWER_FAILURE) | POWER_FLAGS_SET));
 
     IoWrite16(ACPI_PM1_ENABLE_PORT, 0);
     IoWrite32(ACPI_GPE_ENABLE_PORT, 0);
@@ -80,8 +73,8 @@ static void CleanUpPowerManagement() {
     // A PMC hidden from configuration space gives no base to read; the ACPI block then answers,
     // if at all, at the fixed base the module placed and uses everywhere else. Where nothing
     // decodes it, PM1 status reads all ones, the wake bit looks set and nothing is written.
-    const uint16_t acpiBase = MmioRead16(pmc + PCI_REG_VENDOR_ID) == 0xFFFF
-                                  ? ACPI_BASE_FIXED
+    const uint16_t acpiBase = MmioRead16(pmc + PCI_REG_VENDOR_ID_16) == PCI_VENDOR_ABSENT
+                                  ? PCH_ACPI_BASE
                                   : MmioRead16(pmc + PMC_REG_ACPI_BASE) & PMC_ACPI_BASE_MASK;
     if ((IoRead16(acpiBase) & PM1_STATUS_WAKE) == 0) {
         const uint16_t control = static_cast<uint16_t>(acpiBase + ACPI_PM1_CONTROL_OFFSET);
@@ -106,7 +99,7 @@ StatusCode ReadOnlyVariableReadyCallback(PeiServices*, const NotifyDescriptor*, 
     MemZero(&record, sizeof(record));
 
     // Identification needs the microcontroller decode; a recognised board gets its enables back.
-    const uint32_t lpc = PciExpressAddress(LPC_DEVICE, LPC_FUNCTION);
+    const uint32_t lpc = PciExpressAddress(PCH_DEVICE, PCH_LPC_FUNCTION);
     const uint16_t savedIoEnables = MmioRead16(lpc + LPC_REG_IO_ENABLES);
     SetLpcIoEnable(static_cast<uint16_t>(savedIoEnables | LPC_IO_ENABLE_MICROCONTROLLER));
     record.BoardIdPending = 1;

@@ -13,7 +13,7 @@ constexpr uint32_t GENERIC_RANGE_MIN_LENGTH = 4;
 constexpr uint32_t GENERIC_RANGE_LENGTH_FIELD = 0xFC;
 
 static uint32_t LpcConfig() {
-    return PciExpressAddress(LPC_DEVICE, LPC_FUNCTION);
+    return PciExpressAddress(PCH_DEVICE, PCH_LPC_FUNCTION);
 }
 
 // Writes `value` to an LPC register and its DMI copy, unless it is there already.
@@ -46,7 +46,8 @@ StatusCode SetBiosDecodeEnable() {
     uint32_t control = 0;
     PcrRead32(PCR_PORT_DMI, DMI_GENERAL_CONTROL, &control);
     // The BIOS decode lives with the device the boot BIOS is fetched from.
-    const uint32_t function = (control & DMI_BIOS_ON_LPC) != 0 ? LPC_FUNCTION : PCH_SPI_FUNCTION;
+    const uint32_t function =
+        (control & DMI_BIOS_ON_LPC) != 0 ? PCH_LPC_FUNCTION : PCH_SPI_FUNCTION;
     MmioWrite16(PciExpressAddress(PCH_DEVICE, function) + LPC_REG_BIOS_DECODE, BIOS_DECODE_VALUE);
     return DmiPcrWrite16(DMI_BIOS_DECODE, BIOS_DECODE_VALUE);
 }

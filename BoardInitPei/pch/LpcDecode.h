@@ -2,10 +2,9 @@
 // with their DMI mirrors.
 #pragma once
 
+#include "pch/PchResources.h"
 #include "pi/PiTypes.h"
 
-inline constexpr uint32_t LPC_DEVICE = 31;
-inline constexpr uint32_t LPC_FUNCTION = 0;
 inline constexpr uint32_t LPC_REG_IO_DECODE = 0x80;
 inline constexpr uint32_t LPC_REG_IO_ENABLES = 0x82;
 inline constexpr uint32_t LPC_REG_GENERIC_RANGE0 = 0x84; // four 32-bit ranges, 4 bytes apart

@@ -42,7 +42,7 @@ constexpr PortCounts COMPACT_SERIES_PORTS = {12, 3, 6};
 constexpr PortCounts NO_PORTS = {0, 0, 0};
 
 static uint32_t LpcConfig() {
-    return PciExpressAddress(LPC_DEVICE, LPC_FUNCTION);
+    return PciExpressAddress(PCH_DEVICE, PCH_LPC_FUNCTION);
 }
 
 static uint32_t SeriesOf(uint16_t deviceId) {

@@ -4,7 +4,6 @@
 #include "pch/DmiMirror.h"
 #include "pch/PchIdentification.h"
 
-constexpr uint32_t PMC_REG_ACPI_BASE = 0x40;
 constexpr uint32_t PMC_REG_ACPI_CONTROL = 0x44;
 constexpr uint8_t PMC_ACPI_ENABLE = 0x80;
 constexpr uint16_t PMC_ACPI_BASE_KEEP = 0x0003;

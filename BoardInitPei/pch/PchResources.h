@@ -6,6 +6,7 @@
 #include "pi/PiTypes.h"
 
 inline constexpr uint32_t PCH_DEVICE = 31;
+inline constexpr uint32_t PCH_LPC_FUNCTION = 0;
 inline constexpr uint32_t PCH_P2SB_FUNCTION = 1;
 inline constexpr uint32_t PCH_PMC_FUNCTION = 2;
 inline constexpr uint32_t PCH_SMBUS_FUNCTION = 4;
@@ -15,6 +16,9 @@ inline constexpr uint32_t PCI_REG_VENDOR_ID_16 = 0x00;
 inline constexpr uint16_t PCI_VENDOR_ABSENT = 0xFFFF;
 
 inline constexpr uint16_t PCH_ACPI_BASE = 0x1800;
+// PMC register 0x40: the ACPI I/O base, bits 15:2 (bit 0 reads 1: an I/O-space base).
+inline constexpr uint32_t PMC_REG_ACPI_BASE = 0x40;
+inline constexpr uint16_t PMC_ACPI_BASE_MASK = 0xFFFC;
 inline constexpr uint32_t PCH_PWRM_BASE = 0xFE000000;
 inline constexpr uint16_t PCH_TCO_BASE = 0x400;
 
