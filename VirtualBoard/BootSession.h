@@ -10,7 +10,7 @@
 #include "foundation/PeiFoundation.h"
 #include "guest/Guest.h"
 #include "guest/HostBusBinding.h"
-#include "modules/OtherModules.h"
+#include "peers/OtherModules.h"
 
 #include <memory>
 #include <optional>

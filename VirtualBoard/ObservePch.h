@@ -4,7 +4,7 @@
 
 #include "BootRecord.h"
 #include "devices/BoardModels.h"
-#include "modules/OtherModules.h"
+#include "peers/OtherModules.h"
 #include "scenario/Scenario.h"
 
 namespace vboard {

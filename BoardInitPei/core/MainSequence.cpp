@@ -1,7 +1,7 @@
 #include "core/MainSequence.h"
 
-#include "board/BoardDetection.h"
-#include "board/ConsoleSelection.h"
+#include "identification/BoardDetection.h"
+#include "identification/ConsoleSelection.h"
 #include "bootmode/BootMode.h"
 #include "bootmode/DefaultVariableStore.h"
 #include "core/HobHelpers.h"

@@ -2,7 +2,7 @@
 // serial-I/O I2C controller 4.
 #pragma once
 
-#include "board/PlatformInfo.h"
+#include "identification/PlatformInfo.h"
 
 inline constexpr uint32_t EXPANDER_I2C_CONTROLLER = 4;
 inline constexpr uint8_t EXPANDER_FIRST_ADDRESS = 0x22;

@@ -2,7 +2,7 @@
 
 #include "core/HwAccess.h"
 #include "pch/PchIdentification.h"
-#include "postmem/TscTimeBase.h"
+#include "core/TscTimeBase.h"
 
 constexpr uint8_t PCR_PORT_PSF1 = 0xBA;
 constexpr uint16_t PSF_FUNCTION_DISABLE_REG = 0x1C;

@@ -1,7 +1,7 @@
 #include "pch/TcoTimer.h"
 
 #include "core/HwAccess.h"
-#include "postmem/TscTimeBase.h"
+#include "core/TscTimeBase.h"
 
 // Two ticks of the 0.6 s TCO timer.
 constexpr uint16_t TCO_TIMER_RUN_COUNT = 2;

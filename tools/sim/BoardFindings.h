@@ -4,8 +4,8 @@
 #pragma once
 
 #include "BootRecord.h"
-#include "board/BoardNameTable.h"
-#include "board/ConsoleInfo.h"
+#include "identification/BoardNameTable.h"
+#include "identification/ConsoleInfo.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "Records.h"
 
-#include "board/ConsoleInfo.h"
-#include "board/PlatformInfo.h"
+#include "identification/ConsoleInfo.h"
+#include "identification/PlatformInfo.h"
 #include "pch/TcoTimeoutHob.h"
 #include "pi/Guids.h"
 

@@ -1,4 +1,4 @@
-#include "modules/PcdPpiModel.h"
+#include "peers/PcdPpiModel.h"
 
 #include "pi/Guids.h"
 #include "pi/PiPpi.h"

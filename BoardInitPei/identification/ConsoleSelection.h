@@ -5,7 +5,7 @@
 // another module, or an earlier call) is neither replaced nor changed.
 #pragma once
 
-#include "board/PlatformInfo.h"
+#include "identification/PlatformInfo.h"
 
 // The board configuration byte from the board controller's strap window. Waits for the
 // controller's ready bit each time (see WaitBoardControllerReady).

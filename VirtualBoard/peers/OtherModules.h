@@ -2,9 +2,9 @@
 #pragma once
 
 #include "foundation/PeiFoundation.h"
-#include "modules/CapsulePpiModel.h"
-#include "modules/PcdPpiModel.h"
-#include "modules/ReadOnlyVariablePpi.h"
+#include "peers/CapsulePpiModel.h"
+#include "peers/PcdPpiModel.h"
+#include "peers/ReadOnlyVariablePpi.h"
 #include "scenario/Scenario.h"
 
 namespace vboard {

@@ -1,6 +1,6 @@
-#include "board/FruProductName.h"
+#include "identification/FruProductName.h"
 
-#include "board/FruSmbus.h"
+#include "identification/FruSmbus.h"
 #include "core/HwAccess.h"
 #include "core/MemoryString.h"
 #include "pch/PchResources.h"

@@ -1,4 +1,4 @@
-#include "gpio/SerialIoI2c.h"
+#include "gpio/I2cDriver.h"
 
 #include "core/HwAccess.h"
 

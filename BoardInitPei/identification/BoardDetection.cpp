@@ -1,7 +1,7 @@
-#include "board/BoardDetection.h"
+#include "identification/BoardDetection.h"
 
-#include "board/BoardNameTable.h"
-#include "board/FruProductName.h"
+#include "identification/BoardNameTable.h"
+#include "identification/FruProductName.h"
 #include "core/HwAccess.h"
 #include "core/MemoryString.h"
 

@@ -1,6 +1,6 @@
-#include "board/ConsoleSelection.h"
+#include "identification/ConsoleSelection.h"
 
-#include "board/ConsoleInfo.h"
+#include "identification/ConsoleInfo.h"
 #include "core/HobHelpers.h"
 #include "core/HwAccess.h"
 #include "core/MemoryString.h"

@@ -1,6 +1,6 @@
 // Finding the published PlatformInfo record in the HOB list.
 #include "PoweredBoard.h"
-#include "board/PlatformInfo.h"
+#include "identification/PlatformInfo.h"
 #include "pi/Guids.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // record is published, so a value assigned during detection would never reach a reader.
 #pragma once
 
-#include "board/PlatformInfo.h"
+#include "identification/PlatformInfo.h"
 
 // Fills the working record: a matched board, or the default board with BoardIdPending left at 1.
 // Never leaves BoardId at BOARD_ID_UNKNOWN.

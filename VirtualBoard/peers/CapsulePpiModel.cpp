@@ -1,4 +1,4 @@
-#include "modules/CapsulePpiModel.h"
+#include "peers/CapsulePpiModel.h"
 
 #include "pi/Guids.h"
 

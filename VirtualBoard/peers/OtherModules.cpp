@@ -1,4 +1,4 @@
-#include "modules/OtherModules.h"
+#include "peers/OtherModules.h"
 
 namespace vboard {
 

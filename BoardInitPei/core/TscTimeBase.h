@@ -18,4 +18,5 @@ inline constexpr uint32_t TSC_CALIBRATION_READ_LIMIT = 0x10000;
 uint64_t GetTscFrequency();
 uint64_t CalibrateTscFrequency();
 void WaitTscTicks(uint64_t ticks);
+// Busy-waits `microseconds` on the TSC; returns its argument.
 uint32_t StallMicroseconds(uint32_t microseconds);

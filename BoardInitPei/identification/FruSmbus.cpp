@@ -1,7 +1,7 @@
-#include "board/FruSmbus.h"
+#include "identification/FruSmbus.h"
 
 #include "core/HwAccess.h"
-#include "postmem/TscTimeBase.h"
+#include "core/TscTimeBase.h"
 
 constexpr uint16_t HOST_STATUS = FRU_SMBUS_IO_BASE + 0x0;
 constexpr uint16_t HOST_CONTROL = FRU_SMBUS_IO_BASE + 0x2;

@@ -1,7 +1,7 @@
 // The other modules' PPIs as the module reaches them: located through the foundation, called
 // through their function tables.
 #include "FoundationFixture.h"
-#include "modules/OtherModules.h"
+#include "peers/OtherModules.h"
 #include "pi/Guids.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "board/PlatformInfo.h"
+#include "identification/PlatformInfo.h"
 
 #include "core/HobHelpers.h"
 #include "core/PeiServicesHelpers.h"

@@ -1,6 +1,6 @@
-#include "board/BoardController.h"
+#include "identification/StrapWindow.h"
 
-#include "board/ConsoleSelection.h"
+#include "identification/ConsoleSelection.h"
 #include "core/HwAccess.h"
 
 constexpr uint16_t BOARD_PAGE_SELECT = 0x9FF;

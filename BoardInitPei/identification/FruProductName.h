@@ -2,7 +2,7 @@
 // manufacturer field to skip, then the product name field.
 #pragma once
 
-#include "board/BoardNameTable.h"
+#include "identification/BoardNameTable.h"
 
 // Places the SMBus host controller at FRU_SMBUS_IO_BASE, reads the name into `name` (a zeroed
 // FRU_NAME_BUFFER_SIZE buffer; longer names are cut, the rest stays zero) and takes the

@@ -3,7 +3,7 @@
 #include "core/HobHelpers.h"
 #include "core/HwAccess.h"
 #include "pi/Guids.h"
-#include "postmem/TscTimeBase.h"
+#include "core/TscTimeBase.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "modules/ReadOnlyVariablePpi.h"
+#include "peers/ReadOnlyVariablePpi.h"
 
 #include "pi/Guids.h"
 

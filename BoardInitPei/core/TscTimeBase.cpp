@@ -1,4 +1,4 @@
-#include "postmem/TscTimeBase.h"
+#include "core/TscTimeBase.h"
 
 #include "core/Arithmetic.h"
 #include "core/HobHelpers.h"

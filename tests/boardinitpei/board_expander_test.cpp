@@ -3,7 +3,7 @@
 // controller and an expander that does not acknowledge.
 #include "GpioTestSupport.h"
 #include "gpio/BoardExpander.h"
-#include "gpio/SerialIoI2c.h"
+#include "gpio/I2cDriver.h"
 #include "scenario/TraceMatch.h"
 
 #include <gtest/gtest.h>

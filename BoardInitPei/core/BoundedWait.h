@@ -1,0 +1,26 @@
+// Every hardware wait of the module is one bounded polling loop: at most `Attempts` tries, with
+// a stall of `StallUs` microseconds after each try that did not finish (none when 0). The bound
+// of each wait is named where the wait is chosen, beside the register it polls.
+#pragma once
+
+#include "core/TscTimeBase.h"
+
+struct WaitBound {
+    uint32_t Attempts;
+    uint32_t StallUs;
+};
+
+// Calls `attempt` until it returns true or the bound runs out; true when it finished. `attempt`
+// makes the accesses of one try, in their order, including any clearing between tries.
+template <typename Attempt>
+[[nodiscard]] bool PollUntil(WaitBound bound, Attempt&& attempt) {
+    for (uint32_t tries = 0; tries < bound.Attempts; ++tries) {
+        if (attempt()) {
+            return true;
+        }
+        if (bound.StallUs != 0) {
+            (void)StallMicroseconds(bound.StallUs); // the stall's own result is its argument
+        }
+    }
+    return false;
+}
