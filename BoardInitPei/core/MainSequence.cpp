@@ -1,7 +1,5 @@
 #include "core/MainSequence.h"
 
-#include "identification/BoardDetection.h"
-#include "identification/ConsoleSelection.h"
 #include "bootmode/BootMode.h"
 #include "bootmode/DefaultVariableStore.h"
 #include "core/HobHelpers.h"
@@ -11,6 +9,8 @@
 #include "core/ResetPpi.h"
 #include "gpio/BoardExpander.h"
 #include "gpio/BoardGpioTables.h"
+#include "identification/BoardDetection.h"
+#include "identification/ConsoleSelection.h"
 #include "pch/LpcDecode.h"
 #include "pch/PchInit.h"
 #include "pch/PchResources.h"

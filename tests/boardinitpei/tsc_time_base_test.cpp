@@ -2,8 +2,8 @@
 #include "PoweredBoard.h"
 #include "core/HobHelpers.h"
 #include "core/HwAccess.h"
-#include "pi/Guids.h"
 #include "core/TscTimeBase.h"
+#include "pi/Guids.h"
 
 #include <algorithm>
 #include <cstring>
