@@ -57,8 +57,9 @@ int main(int argc, char** argv) {
         ->check(path);
     boot->footer(
         "Exit status: 0 the boot completed (a recorded platform reset included), 1 internal\n"
-        "error, 2 bad arguments, scenario file or trace file (one message on stderr),\n"
-        "3 the boot recorded defects.");
+        "error, 2 bad arguments (an empty path, --image-base with --backend host), scenario\n"
+        "file or trace file (one that is the scenario or cannot be written; one message on\n"
+        "stderr), 3 the boot recorded defects.");
 
     try {
         app.parse(argc, argv);
