@@ -427,6 +427,8 @@ const Rule<Scenario> SCENARIO_RULES[] = {
      }},
     {"pch.dmi_locked", "true or false",
      [](const Value& value, Scenario& scenario) { scenario.pch.dmiLocked = value.Boolean(); }},
+    {"pch.bases_unplaced", "true or false",
+     [](const Value& value, Scenario& scenario) { scenario.pch.basesUnplaced = value.Boolean(); }},
     {"pch.lpc_generic", "an array of four integers 0..0xFFFFFFFF (LPC registers 0x84..0x90)",
      [](const Value& value, Scenario& scenario) {
          const std::vector<int64_t> ranges = Integers(value, 0, U32_MAX);
