@@ -24,6 +24,12 @@ namespace {
 // GUID HOB lengths are 16-bit and 8-byte multiples: at most 0xFFF8 with the 24-byte header.
 constexpr size_t MAX_HOB_DATA = 0xFFF8 - 24;
 constexpr int64_t U32_MAX = std::numeric_limits<uint32_t>::max();
+// The TSC rates a virtual processor may count at. These mirror the range in which the module
+// trusts a TSC-frequency HOB (10 MHz to 20 GHz): a processor outside it is one the module would
+// not believe either. Stated here on their own, since the board shares nothing with the module
+// but the PI definitions.
+constexpr int64_t TSC_HZ_MIN = 10'000'000;
+constexpr int64_t TSC_HZ_MAX = 20'000'000'000;
 
 std::string Quoted(std::string_view text) {
     constexpr size_t SHOWN = 40;
@@ -511,10 +517,9 @@ const Rule<Scenario> SCENARIO_RULES[] = {
          }
          scenario.bootMode = *mode;
      }},
-    {"cpu.tsc_hz", "a positive integer (Hz)",
+    {"cpu.tsc_hz", "an integer 10000000..20000000000 (Hz: 10 MHz to 20 GHz)",
      [](const Value& value, Scenario& scenario) {
-         scenario.tscHz =
-             static_cast<uint64_t>(value.Integer(1, std::numeric_limits<int64_t>::max()));
+         scenario.tscHz = static_cast<uint64_t>(value.Integer(TSC_HZ_MIN, TSC_HZ_MAX));
      }},
     {"ppis.pcd", "true or false",
      [](const Value& value, Scenario& scenario) { scenario.pcdPpi = value.Boolean(); }},
