@@ -26,6 +26,12 @@ namespace {
 // GUID HOB lengths are 16-bit and 8-byte multiples: at most 0xFFF8 with the 24-byte header.
 constexpr size_t MAX_HOB_DATA = MAX_HOB_LENGTH - sizeof(HobGuidType);
 constexpr int64_t U32_MAX = std::numeric_limits<uint32_t>::max();
+// The TSC rates a virtual processor may count at. These mirror the range in which the module
+// trusts a TSC-frequency HOB (10 MHz to 20 GHz): a processor outside it is one the module would
+// not believe either. Stated here on their own, since the board shares nothing with the module
+// but the PI definitions.
+constexpr int64_t TSC_HZ_MIN = 10'000'000;
+constexpr int64_t TSC_HZ_MAX = 20'000'000'000;
 
 // A key or value from the file as a message quotes it: on one line, and with its backslashes
 // doubled so that an escaped control character cannot be mistaken for the text "\n".
@@ -485,6 +491,8 @@ const Rule<Scenario> SCENARIO_RULES[] = {
      }},
     {"pch.dmi_locked", "true or false",
      [](const Value& value, Scenario& scenario) { scenario.pch.dmiLocked = value.Boolean(); }},
+    {"pch.bases_unplaced", "true or false",
+     [](const Value& value, Scenario& scenario) { scenario.pch.basesUnplaced = value.Boolean(); }},
     {"pch.lpc_generic", "an array of four integers 0..0xFFFFFFFF (LPC registers 0x84..0x90)",
      [](const Value& value, Scenario& scenario) {
          const std::vector<int64_t> ranges = Integers(value, 0, U32_MAX);
@@ -567,10 +575,9 @@ const Rule<Scenario> SCENARIO_RULES[] = {
          }
          scenario.bootMode = *mode;
      }},
-    {"cpu.tsc_hz", "a positive integer (Hz)",
+    {"cpu.tsc_hz", "an integer 10000000..20000000000 (Hz: 10 MHz to 20 GHz)",
      [](const Value& value, Scenario& scenario) {
-         scenario.tscHz =
-             static_cast<uint64_t>(value.Integer(1, std::numeric_limits<int64_t>::max()));
+         scenario.tscHz = static_cast<uint64_t>(value.Integer(TSC_HZ_MIN, TSC_HZ_MAX));
      }},
     {"ppis.pcd", "true or false",
      [](const Value& value, Scenario& scenario) { scenario.pcdPpi = value.Boolean(); }},

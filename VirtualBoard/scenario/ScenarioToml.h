@@ -3,7 +3,7 @@
 //
 //   name = "s3-resume"                 report name; the file's stem when absent
 //   [boot]  mode = 0x11 | "BOOT_ON_S3_RESUME"   boot mode at entry: 0..0xFF or a PI name
-//   [cpu]   tsc_hz = 2400000000        positive integer
+//   [cpu]   tsc_hz = 2400000000        Hz, 10000000..20000000000 (10 MHz to 20 GHz)
 //   [ppis]  pcd = false                whether the PCD PPI is installed
 //   [foundation]                       PEI foundation failure knobs (absent: no failure)
 //     fail_allocation = 3              the 3rd AllocatePool call fails (1-based); no effect

@@ -77,6 +77,14 @@ TEST(Tool, BadScenarioFileIsOneLineAndStatusTwo) {
     std::filesystem::remove(path);
 }
 
+TEST(Tool, ImplausibleTscFrequencyIsOneLineAndStatusTwo) {
+    const auto path = vboard::TempPath("tsc.toml");
+    std::ofstream(path) << "[cpu]\ntsc_hz = 100_000_000_000\n";
+    ExpectOneErrorLine(RunTool({"boot", path.string(), "--backend", "host"}),
+                       path.string() + ":2: key 'cpu.tsc_hz'");
+    std::filesystem::remove(path);
+}
+
 TEST(Tool, MissingScenarioFileIsOneLineAndStatusTwo) {
     ExpectOneErrorLine(RunTool({"boot", "/nonexistent/scenario.toml"}),
                        "/nonexistent/scenario.toml: cannot read the scenario file");
