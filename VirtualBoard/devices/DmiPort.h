@@ -12,6 +12,7 @@
 // - 0x27AC..0x27B8: PWRM base and destination, ACPI base and destination (32-bit).
 #pragma once
 
+#include "devices/Lpc.h"
 #include "devices/RegisterBlock.h"
 
 #include <array>
@@ -37,7 +38,7 @@ inline constexpr uint32_t DMI_ACPI_DESTINATION = 0x27B8;
 
 class DmiPort : public RegisterBlock {
 public:
-    explicit DmiPort(const std::array<uint32_t, 4>& lpcGenericRanges);
+    explicit DmiPort(const std::array<uint32_t, LPC_GENERIC_RANGE_COUNT>& lpcGenericRanges);
 
     void MmioWrite(uint32_t offset, unsigned width, uint64_t value) override;
 
