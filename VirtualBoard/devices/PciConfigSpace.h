@@ -7,7 +7,8 @@
 
 namespace vboard {
 
-inline constexpr uint16_t INTEL_VENDOR_ID = 0x8086;
+// The vendor id every function of the PCH reports.
+inline constexpr uint16_t PCH_VENDOR_ID = 0x8086;
 inline constexpr uint32_t PCI_CONFIG_SPACE_SIZE = 0x1000;
 
 inline constexpr uint32_t PCI_VENDOR_ID = 0x00;

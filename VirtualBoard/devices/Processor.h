@@ -1,7 +1,7 @@
-// The processor the module runs on, as CPUID and the TSC show it: a Skylake-class part, the
-// desktop one (signature 0x506E3) beside a full PCH and the mobile one (0x406E3) beside a compact
-// PCH. It reports SMX (CPUID leaf 1 ECX bit 6), so GETSEC is available. Leaves not listed read 0,
-// as do MSRs never written.
+// The processor the module runs on, as CPUID and the TSC show it: one processor generation in two
+// parts, the desktop one (signature 0x506E3) beside a full PCH and the mobile one (0x406E3) beside
+// a compact PCH. It reports SMX (CPUID leaf 1 ECX bit 6), so GETSEC is available. Leaves not listed
+// read 0, as do MSRs never written.
 #pragma once
 
 #include "bus/Bus.h"
