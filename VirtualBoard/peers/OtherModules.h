@@ -3,6 +3,7 @@
 
 #include "foundation/PeiFoundation.h"
 #include "peers/CapsulePpiModel.h"
+#include "peers/ExternalTuningPpiModel.h"
 #include "peers/PcdPpiModel.h"
 #include "peers/ReadOnlyVariablePpi.h"
 #include "scenario/Scenario.h"
@@ -19,16 +20,19 @@ public:
     StatusCode InstallVariablePpi();
     StatusCode InstallPcdPpi();
     StatusCode InstallCapsulePpi();
+    StatusCode InstallExternalTuningPpi();
 
     ReadOnlyVariablePpi& variables() { return variables_; }
     PcdPpiModel& pcd() { return pcd_; }
     CapsulePpiModel& capsule() { return capsule_; }
+    ExternalTuningPpiModel& externalTuning() { return externalTuning_; }
 
 private:
     PeiFoundation& foundation_;
     ReadOnlyVariablePpi variables_;
     PcdPpiModel pcd_;
     CapsulePpiModel capsule_;
+    ExternalTuningPpiModel externalTuning_;
 };
 
 } // namespace vboard
