@@ -45,6 +45,9 @@ BootRecord Board::Boot(Guest& guest) {
         if (scenario_.externalTuningPpi) {
             session->InstallExternalTuningPpi();
         }
+        if (scenario_.resetRequestPpi) {
+            session->InstallResetRequestPpi();
+        }
         session->CallEntryPoint();
         session->InstallVariablePpi();
         session->InstallPermanentMemory();

@@ -12,10 +12,10 @@
 
 namespace vboard {
 
-class BoardModels;    // register models of the devices
-class PeiFoundation;  // services table, PPI database, HOB list, pool
-class OtherModules;   // variable, PCD and further PPIs of other modules
-class BootSession;    // one boot on one guest
+class BoardModels;   // register models of the devices
+class PeiFoundation; // services table, PPI database, HOB list, pool
+class OtherModules;  // variable, PCD and further PPIs of other modules
+class BootSession;   // one boot on one guest
 
 class Board {
 public:

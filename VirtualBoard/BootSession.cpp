@@ -58,6 +58,10 @@ StatusCode BootSession::InstallExternalTuningPpi() {
     return modules_->InstallExternalTuningPpi();
 }
 
+StatusCode BootSession::InstallResetRequestPpi() {
+    return modules_->InstallResetRequestPpi();
+}
+
 StatusCode BootSession::CallEntryPoint() {
     const std::array<uint32_t, 2> args{0, ServicesPointer()};
     entryStatus_ = static_cast<StatusCode>(guest_.Call(guest_.ModuleEntryPoint(), args));
@@ -95,6 +99,7 @@ BootRecord BootSession::Record() const {
     DefectLog hobDefects;
     record.hobs = foundation_->hobs().Decode(hobDefects);
     record.pcd = modules_->pcd().Calls();
+    record.resetsRequested = modules_->resetRequest().Requests();
     record.board = ObserveBoard(board_.models());
     record.pch = ObservePch(board_.models(), board_.scenario(), *modules_);
     record.gpio = ObserveGpio(board_.models());

@@ -159,7 +159,7 @@ static StatusCode ReadPciePowerManagement(PchPolicy* p, uint8_t* mode) {
         variables == nullptr
             ? STATUS_NOT_FOUND
             : ReadVariableCleared(variables, PCIE_POWER_MANAGEMENT_VARIABLE,
-                                  &PCIE_POWER_MANAGEMENT_VARIABLE_GUID, sizeof value, &value);
+                                  &BOARD_SETUP_VARIABLE_GUID, sizeof value, &value);
     const bool off = status == STATUS_SUCCESS && value == 0;
     p->PciePowerManagement = PCIE_POWER_MANAGEMENT_ENABLED.Put(p->PciePowerManagement, off ? 0 : 1);
     *mode = off ? LINK_POWER_MANAGEMENT_OFF : LINK_POWER_MANAGEMENT_ON;

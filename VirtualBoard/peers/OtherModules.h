@@ -6,6 +6,7 @@
 #include "peers/ExternalTuningPpiModel.h"
 #include "peers/PcdPpiModel.h"
 #include "peers/ReadOnlyVariablePpi.h"
+#include "peers/ResetRequestPpiModel.h"
 #include "scenario/Scenario.h"
 
 namespace vboard {
@@ -21,11 +22,13 @@ public:
     StatusCode InstallPcdPpi();
     StatusCode InstallCapsulePpi();
     StatusCode InstallExternalTuningPpi();
+    StatusCode InstallResetRequestPpi();
 
     ReadOnlyVariablePpi& variables() { return variables_; }
     PcdPpiModel& pcd() { return pcd_; }
     CapsulePpiModel& capsule() { return capsule_; }
     ExternalTuningPpiModel& externalTuning() { return externalTuning_; }
+    ResetRequestPpiModel& resetRequest() { return resetRequest_; }
 
 private:
     PeiFoundation& foundation_;
@@ -33,6 +36,7 @@ private:
     PcdPpiModel pcd_;
     CapsulePpiModel capsule_;
     ExternalTuningPpiModel externalTuning_;
+    ResetRequestPpiModel resetRequest_;
 };
 
 } // namespace vboard

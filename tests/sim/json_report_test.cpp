@@ -27,7 +27,7 @@ TEST(JsonReport, MembersInContractOrder) {
     EXPECT_EQ(keys, (std::vector<std::string>{
                         "scenario", "backend", "image_base", "status", "boot_mode", "post_codes",
                         "ppis", "hobs", "records", "pcd", "board", "pch", "boot_mode_decision",
-                        "me_functions", "gpio", "reset", "defects", "stats"}));
+                        "me_functions", "gpio", "reset", "resets_requested", "defects", "stats"}));
 }
 
 TEST(JsonReport, StatusIsAnIntegerOrNullWhenNotReached) {
@@ -60,6 +60,14 @@ TEST(JsonReport, NoResetIsNull) {
     BootRecord boot = SampleBoot();
     boot.reset.reset();
     EXPECT_TRUE(Report(boot)["reset"].is_null());
+}
+
+TEST(JsonReport, ResetsRequestedListTheTypesInCallOrder) {
+    BootRecord boot = SampleBoot();
+    EXPECT_EQ(Report(boot)["resets_requested"], json::array());
+    boot.resetsRequested = {{4}, {4}, {2}};
+    EXPECT_EQ(Report(boot)["resets_requested"],
+              (json{{{"type", 4}}, {{"type", 4}}, {{"type", 2}}}));
 }
 
 TEST(JsonReport, PpisCarryRegistryGuidsAndNamesOfKnownOnesOnly) {

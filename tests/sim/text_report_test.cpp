@@ -136,5 +136,15 @@ TEST(TextReport, PcdResetDefectsAndTotals) {
     ExpectLine(calm, "PCD calls: none");
 }
 
+TEST(TextReport, ResetRequestsInCallOrder) {
+    BootRecord boot = SampleBoot();
+    ExpectLine(Report(boot), "Reset requests: none");
+    boot.resetsRequested = {{4}, {2}};
+    const std::string report = Report(boot);
+    ExpectLine(report, "Reset requests (2, in call order, through ResetRequestPpi)");
+    ExpectLine(report, "    1  type 4");
+    ExpectLine(report, "    2  type 2");
+}
+
 } // namespace
 } // namespace vboard

@@ -240,6 +240,18 @@ void Reset(std::ostream& out, const BootRecord& boot) {
         << " ended the boot\n";
 }
 
+// The reset-request PPI returns on this board, so the boot goes on after each request.
+void ResetsRequested(std::ostream& out, const BootRecord& boot) {
+    if (Empty(out, "Reset requests", boot.resetsRequested.empty())) {
+        return;
+    }
+    out << "Reset requests (" << boot.resetsRequested.size()
+        << ", in call order, through ResetRequestPpi)\n";
+    for (size_t i = 0; i < boot.resetsRequested.size(); ++i) {
+        out << "  " << Ordinal(i) << "  type " << boot.resetsRequested[i].type << '\n';
+    }
+}
+
 void Defects(std::ostream& out, const BootRecord& boot) {
     if (Empty(out, "Defects", boot.defects.empty())) {
         return;
@@ -284,6 +296,7 @@ constexpr Section SECTIONS[] = {Heading,
                                 ExpandersSection,
                                 Pcd,
                                 Reset,
+                                ResetsRequested,
                                 Defects,
                                 Totals};
 
