@@ -17,6 +17,10 @@ inline constexpr uint8_t LANE_OWNER_SATA = 2;
 // controller share the controller's lanes: 0 four x1, 1 one x2 and two x1, 2 two x2, 3 one x4.
 inline constexpr uint32_t ROOT_PORT_LANE_CONFIG_REGISTER = 0xFC;
 inline constexpr BitField ROOT_PORT_LANE_CONFIG{15, 14};
+inline constexpr uint32_t ROOT_PORT_FOUR_X1 = 0;
+inline constexpr uint32_t ROOT_PORT_X2_AND_TWO_X1 = 1;
+inline constexpr uint32_t ROOT_PORT_TWO_X2 = 2;
+inline constexpr uint32_t ROOT_PORT_ONE_X4 = 3;
 
 inline constexpr uint8_t ROOT_PORTS_PER_CONTROLLER = 4;
 

@@ -29,8 +29,11 @@ BoardModels::BoardModels(const Scenario& scenario, Clock& clock)
       me_(scenario.lpcDeviceId, scenario.lpcRevisionId, scenario.me),
       p2sb_(PchFunctionId(scenario.lpcDeviceId, 0x20), scenario.lpcRevisionId),
       spi_(PchFunctionId(scenario.lpcDeviceId, 0x24), scenario.lpcRevisionId),
-      dmi_(scenario.pch.lpcGeneric), psf_(pchIdentity_.series, me_), tco_(clock),
-      lpc_(scenario.lpcDeviceId, scenario.lpcRevisionId), acpi_(clock),
+      dmi_(scenario.pch.lpcGeneric), psf_(pchIdentity_.series, me_),
+      flexIo_(scenario.pch.laneOwners),
+      pcie_(pchIdentity_.rootPorts, scenario.lpcDeviceId, scenario.lpcRevisionId,
+            scenario.pch.rootPortConfig, scenario.pch.rootPortLaneConfig),
+      tco_(clock), lpc_(scenario.lpcDeviceId, scenario.lpcRevisionId), acpi_(clock),
       pmc_(PchFunctionId(scenario.lpcDeviceId, 0x21), scenario.lpcRevisionId, acpi_),
       smbus_(PchFunctionId(scenario.lpcDeviceId, 0x23), scenario.lpcRevisionId,
              scenario.smbusFunctionPresent, smbusHost_),
@@ -58,6 +61,8 @@ void BoardModels::Attach(Bus& bus) {
     bus.MapSideband(SIDEBAND_DMI, dmi_);
     bus.MapSideband(SIDEBAND_PSF1, psf_);
     sideband_.Attach(bus);
+    bus.MapSideband(SIDEBAND_FLEXIBLE_IO, flexIo_);
+    pcie_.Attach(bus);
     bus.MapIo(NMI_STATUS_CONTROL_PORT, 1, nmi_);
     pmc_.Attach(bus, pmcPresent_);
     smbus_.Attach(bus);
