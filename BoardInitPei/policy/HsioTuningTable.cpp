@@ -38,43 +38,47 @@ constexpr uint32_t LaneRange(uint32_t first, uint32_t last) {
 constexpr uint32_t ROOT_PORT_LANES = LaneRange(6, 13) | LaneRange(18, 29);
 constexpr uint32_t SATA_LANES = LaneRange(18, 19) | LaneRange(22, 29);
 
+struct KeyRange {
+    uint8_t First;
+    uint8_t Last;
+};
+constexpr KeyRange ALL_KEYS{0, HSIO_KEY_COUNT - 1};
+
 // One register field (or fields written together) for a set of lanes and a range of keys.
 struct GenericRun {
     uint8_t LaneKind;
     uint16_t Register;
     uint32_t Sets; // the bits the entries write
     uint32_t Lanes;
-    uint8_t FirstKey;
-    uint8_t LastKey;
-    uint32_t ValueByKey[HSIO_KEY_COUNT];
+    KeyRange Keys;
+    uint32_t ValueByKey[HSIO_KEY_COUNT]; // the register value each key's entry writes
+};
+
+// A field's value for each key; keys outside the run's range are not used.
+struct ByKey {
+    uint32_t Values[HSIO_KEY_COUNT];
 };
 
 constexpr uint32_t Field(BitField field, uint32_t value) {
     return static_cast<uint32_t>(field.Value(value));
 }
 
-constexpr GenericRun PcieRun(BitField field, uint32_t lanes, uint8_t firstKey, uint32_t v0,
-                             uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4) {
-    return {
-        HSIO_LANE_KIND_PCIE,
-        HSIO_PCIE_RX_EQ,
-        static_cast<uint32_t>(field.Mask()),
-        lanes,
-        firstKey,
-        HSIO_KEY_COUNT - 1,
-        {Field(field, v0), Field(field, v1), Field(field, v2), Field(field, v3), Field(field, v4)}};
+constexpr GenericRun FieldRun(uint8_t kind, uint16_t reg, BitField field, uint32_t lanes,
+                              KeyRange keys, ByKey values) {
+    GenericRun run{kind, reg, static_cast<uint32_t>(field.Mask()), lanes, keys, {}};
+    for (uint32_t key = 0; key < HSIO_KEY_COUNT; ++key) {
+        run.ValueByKey[key] = Field(field, values.Values[key]);
+    }
+    return run;
 }
 
-constexpr GenericRun SataRun(uint16_t reg, BitField field, uint32_t lanes, uint8_t firstKey,
-                             uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4) {
-    return {
-        HSIO_LANE_KIND_SATA,
-        reg,
-        static_cast<uint32_t>(field.Mask()),
-        lanes,
-        firstKey,
-        HSIO_KEY_COUNT - 1,
-        {Field(field, v0), Field(field, v1), Field(field, v2), Field(field, v3), Field(field, v4)}};
+constexpr GenericRun PcieRun(BitField field, uint32_t lanes, KeyRange keys, ByKey values) {
+    return FieldRun(HSIO_LANE_KIND_PCIE, HSIO_PCIE_RX_EQ, field, lanes, keys, values);
+}
+
+constexpr GenericRun SataRun(uint16_t reg, BitField field, uint32_t lanes, KeyRange keys,
+                             ByKey values) {
+    return FieldRun(HSIO_LANE_KIND_SATA, reg, field, lanes, keys, values);
 }
 
 constexpr uint32_t SataAmplitude(uint32_t gen1, uint32_t gen2) {
@@ -85,34 +89,30 @@ constexpr uint32_t SATA_AMPLITUDE_FIELDS =
     static_cast<uint32_t>(HSIO_SATA_TX_GEN1_AMPLITUDE.Mask() | HSIO_SATA_TX_GEN2_AMPLITUDE.Mask());
 
 constexpr GenericRun GENERIC_RUNS[] = {
-    PcieRun(HSIO_PCIE_RX_CTLE_PEAKING, LaneRange(4, 4), 0, 8, 10, 12, 14, 6),
-    PcieRun(HSIO_PCIE_RX_CTLE_PEAKING, LaneRange(6, 13), 0, 8, 10, 12, 14, 6),
-    PcieRun(HSIO_PCIE_RX_CTLE_PEAKING, LaneRange(18, 29), 0, 9, 11, 13, 15, 7),
-    {HSIO_LANE_KIND_PCIE,
-     HSIO_PCIE_RX_EQ,
-     static_cast<uint32_t>(HSIO_PCIE_RX_CTLE_PEAKING.Mask()),
-     LaneRange(18, 23),
-     0,
-     0,
-     {Field(HSIO_PCIE_RX_CTLE_PEAKING, 9)}},
-    PcieRun(HSIO_PCIE_RX_GAIN, ROOT_PORT_LANES, 0, 4, 5, 6, 7, 3),
-    PcieRun(HSIO_PCIE_RX_PRESET_HINT, ROOT_PORT_LANES, 1, 0, 5, 6, 7, 4),
+    PcieRun(HSIO_PCIE_RX_CTLE_PEAKING, LaneRange(4, 4), ALL_KEYS, {8, 10, 12, 14, 6}),
+    PcieRun(HSIO_PCIE_RX_CTLE_PEAKING, LaneRange(6, 13), ALL_KEYS, {8, 10, 12, 14, 6}),
+    PcieRun(HSIO_PCIE_RX_CTLE_PEAKING, LaneRange(18, 29), ALL_KEYS, {9, 11, 13, 15, 7}),
+    PcieRun(HSIO_PCIE_RX_CTLE_PEAKING, LaneRange(18, 23), {0, 0}, {9}),
+    PcieRun(HSIO_PCIE_RX_GAIN, ROOT_PORT_LANES, ALL_KEYS, {4, 5, 6, 7, 3}),
+    PcieRun(HSIO_PCIE_RX_PRESET_HINT, ROOT_PORT_LANES, {1, 4}, {0, 5, 6, 7, 4}),
 
-    SataRun(HSIO_SATA_RX, HSIO_SATA_RX_GEN3_EQ_BOOST, LaneRange(18, 19), 0, 4, 6, 8, 10, 3),
-    SataRun(HSIO_SATA_RX, HSIO_SATA_RX_GEN3_EQ_BOOST, LaneRange(22, 29), 0, 5, 7, 9, 11, 4),
-    SataRun(HSIO_SATA_RX, HSIO_SATA_RX_SQUELCH, SATA_LANES, 0, 2, 2, 3, 3, 4),
-    SataRun(HSIO_SATA_RX, HSIO_SATA_RX_CDR_GAIN, SATA_LANES, 3, 0, 0, 0, 6, 7),
+    SataRun(HSIO_SATA_RX, HSIO_SATA_RX_GEN3_EQ_BOOST, LaneRange(18, 19), ALL_KEYS,
+            {4, 6, 8, 10, 3}),
+    SataRun(HSIO_SATA_RX, HSIO_SATA_RX_GEN3_EQ_BOOST, LaneRange(22, 29), ALL_KEYS,
+            {5, 7, 9, 11, 4}),
+    SataRun(HSIO_SATA_RX, HSIO_SATA_RX_SQUELCH, SATA_LANES, ALL_KEYS, {2, 2, 3, 3, 4}),
+    SataRun(HSIO_SATA_RX, HSIO_SATA_RX_CDR_GAIN, SATA_LANES, {3, 4}, {0, 0, 0, 6, 7}),
 
     {HSIO_LANE_KIND_SATA,
      HSIO_SATA_TX,
      SATA_AMPLITUDE_FIELDS,
      SATA_LANES,
-     0,
-     HSIO_KEY_COUNT - 1,
+     ALL_KEYS,
      {SataAmplitude(0x30, 0x28), SataAmplitude(0x34, 0x2C), SataAmplitude(0x38, 0x30),
       SataAmplitude(0x3C, 0x34), SataAmplitude(0x3F, 0x38)}},
-    SataRun(HSIO_SATA_TX, HSIO_SATA_TX_GEN3_AMPLITUDE, SATA_LANES, 0, 0x20, 0x24, 0x28, 0x2C, 0x30),
-    SataRun(HSIO_SATA_TX, HSIO_SATA_TX_SLEW, LaneRange(22, 29), 4, 0, 0, 0, 0, 3),
+    SataRun(HSIO_SATA_TX, HSIO_SATA_TX_GEN3_AMPLITUDE, SATA_LANES, ALL_KEYS,
+            {0x20, 0x24, 0x28, 0x2C, 0x30}),
+    SataRun(HSIO_SATA_TX, HSIO_SATA_TX_SLEW, LaneRange(22, 29), {4, 4}, {0, 0, 0, 0, 3}),
 };
 
 constexpr HsioTuningEntry Entry(uint8_t kind, uint8_t lane, uint16_t reg, uint32_t sets,
@@ -147,6 +147,9 @@ constexpr HsioTuningEntry SataAmplitudes(uint16_t board, uint8_t lane, uint32_t 
     return Entry(HSIO_LANE_KIND_SATA, lane, HSIO_SATA_TX, SATA_AMPLITUDE_FIELDS,
                  SataAmplitude(gen1, gen2), 0, board);
 }
+
+// Board 0x48's trim of the gen-3 boost: its low four bits alone.
+constexpr BitField SATA_BOOST_LOW_FOUR_BITS{27, 24};
 
 constexpr HsioTuningEntry BOARD_ENTRIES[] = {
     PcieCtle(0x40, 6, 0, 12),
@@ -207,8 +210,7 @@ constexpr HsioTuningEntry BOARD_ENTRIES[] = {
     PcieCtle(0x48, 7, 0, 13),
     PcieGain(0x48, 6, 6),
     PcieGain(0x48, 7, 6),
-    Entry(HSIO_LANE_KIND_SATA, 24, HSIO_SATA_RX, static_cast<uint32_t>(BitField{27, 24}.Mask()),
-          static_cast<uint32_t>(BitField{27, 24}.Value(3)), 0, 0x48),
+    SataField(0x48, 24, HSIO_SATA_RX, SATA_BOOST_LOW_FOUR_BITS, 3),
     SataField(0x48, 24, HSIO_SATA_TX, HSIO_SATA_TX_GEN2_AMPLITUDE, 0x2A),
     SataBoost(0x48, 25, 10),
     SataField(0x48, 25, HSIO_SATA_TX, HSIO_SATA_TX_GEN1_AMPLITUDE, 0x3C),
@@ -226,7 +228,7 @@ constexpr uint32_t GenericEntryCount() {
     for (const GenericRun& run : GENERIC_RUNS) {
         for (uint32_t lane = 0; lane < 32; ++lane) {
             if ((run.Lanes >> lane & 1) != 0) {
-                count += run.LastKey - run.FirstKey + 1u;
+                count += run.Keys.Last - run.Keys.First + 1u;
             }
         }
     }
@@ -243,7 +245,7 @@ consteval HsioTuningEntries BuildTable() {
             if ((run.Lanes >> lane & 1) == 0) {
                 continue;
             }
-            for (uint16_t key = run.FirstKey; key <= run.LastKey; ++key) {
+            for (uint16_t key = run.Keys.First; key <= run.Keys.Last; ++key) {
                 table.Rows[row++] = Entry(run.LaneKind, lane, run.Register, run.Sets,
                                           run.ValueByKey[key], key, HSIO_BOARD_ANY);
             }
