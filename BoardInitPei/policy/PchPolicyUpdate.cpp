@@ -9,6 +9,7 @@
 #include "pch/PchIdentification.h"
 #include "pi/Guids.h"
 #include "policy/ExternalTuningPpi.h"
+#include "policy/HsioLaneTuning.h"
 #include "policy/PchLanPresence.h"
 #include "policy/PchPolicy.h"
 #include "policy/PchPolicyTables.h"
@@ -526,7 +527,7 @@ StatusCode UpdatePchPolicyFrom(const PchSettings* settings, PchPolicy* p) {
         return status;
     }
     p->OptionAA0 = Bit(0).Put(p->OptionAA0, s.PchAA0Bit0);
-    // The HSIO lane tuning follows here once it is built.
+    ApplyHsioLaneTuning(board.BoardId, settings, p);
     return status;
 }
 
