@@ -93,6 +93,20 @@ inline std::vector<uint8_t> NormalisedData(const vboard::HobRecord& hob) {
     return data;
 }
 
+// A policy record with every 32-bit word that points into the pool replaced by its pool offset.
+inline std::vector<uint8_t> NormalisedRecord(const std::vector<uint8_t>& record, uint32_t pool) {
+    std::vector<uint8_t> data = record;
+    for (size_t offset = 0; offset + 4 <= data.size(); offset += 4) {
+        uint32_t word = 0;
+        std::memcpy(&word, &data[offset], 4);
+        if (word - pool < vboard::PEI_MEMORY_SIZE) {
+            word -= pool;
+            std::memcpy(&data[offset], &word, 4);
+        }
+    }
+    return data;
+}
+
 inline void ExpectSameBoot(const Booted& image, const Booted& host) {
     const vboard::BootRecord& a = image.record;
     const vboard::BootRecord& b = host.record;
@@ -119,6 +133,13 @@ inline void ExpectSameBoot(const Booted& image, const Booted& host) {
         EXPECT_EQ(a.ppis[i].installedByModule, b.ppis[i].installedByModule);
         EXPECT_EQ(image.normalise(a.ppis[i].descriptor), host.normalise(b.ppis[i].descriptor));
         EXPECT_EQ(image.normalise(a.ppis[i].interface), host.normalise(b.ppis[i].interface));
+    }
+    ASSERT_EQ(a.ppiData.size(), b.ppiData.size());
+    for (size_t i = 0; i < a.ppiData.size(); ++i) {
+        SCOPED_TRACE("policy record " + std::to_string(i));
+        EXPECT_EQ(std::memcmp(&a.ppiData[i].guid, &b.ppiData[i].guid, sizeof(Guid)), 0);
+        EXPECT_EQ(NormalisedRecord(a.ppiData[i].data, a.poolBase),
+                  NormalisedRecord(b.ppiData[i].data, b.poolBase));
     }
     ASSERT_EQ(a.hobs.size(), b.hobs.size());
     for (size_t i = 0; i < a.hobs.size(); ++i) {
