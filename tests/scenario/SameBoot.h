@@ -1,7 +1,8 @@
 // Booting one scenario on a backend, and comparing two boots the way the two backends must
 // agree: the same trace record for record, and the same report once addresses are normalised
 // (a pool address as its pool offset, a code address as the function it names, the hand-off
-// HOB's memory bounds as offsets from the bottom of PEI memory).
+// HOB's memory bounds as offsets from the bottom of PEI memory, a defect's instruction address
+// as the function it names).
 #pragma once
 
 #include "Board.h"
@@ -17,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -107,10 +109,21 @@ inline std::vector<uint8_t> NormalisedRecord(const std::vector<uint8_t>& record,
     return data;
 }
 
+// A defect as both backends must report it: the faulting instruction's address differs between
+// them (the image's copy in flash, the host build's code), the function it names does not.
+inline std::vector<std::string> NormalisedDefects(const std::vector<std::string>& defects) {
+    static const std::regex INSTRUCTION("instruction at 0x[0-9A-F]{8}");
+    std::vector<std::string> normalised;
+    for (const std::string& defect : defects) {
+        normalised.push_back(std::regex_replace(defect, INSTRUCTION, "instruction at <address>"));
+    }
+    return normalised;
+}
+
 inline void ExpectSameBoot(const Booted& image, const Booted& host) {
     const vboard::BootRecord& a = image.record;
     const vboard::BootRecord& b = host.record;
-    EXPECT_EQ(a.defects, b.defects);
+    EXPECT_EQ(NormalisedDefects(a.defects), NormalisedDefects(b.defects));
     EXPECT_EQ(a.entryStatus, b.entryStatus);
     EXPECT_EQ(a.mainSequenceStatus, b.mainSequenceStatus);
     EXPECT_EQ(a.bootMode, b.bootMode);
