@@ -5,6 +5,7 @@
 #include "ObserveBoard.h"
 #include "ObserveGpio.h"
 #include "ObservePch.h"
+#include "ObservePolicies.h"
 #include "devices/BoardModels.h"
 #include "pi/Guids.h"
 
@@ -57,6 +58,10 @@ StatusCode BootSession::InstallResetRequestPpi() {
     return modules_->InstallResetRequestPpi();
 }
 
+StatusCode BootSession::InstallExternalTuningPpi() {
+    return modules_->InstallExternalTuningPpi();
+}
+
 StatusCode BootSession::CallEntryPoint() {
     const std::array<uint32_t, 2> args{0, ServicesPointer()};
     entryStatus_ = static_cast<StatusCode>(guest_.Call(guest_.ModuleEntryPoint(), args));
@@ -90,6 +95,7 @@ BootRecord BootSession::Record() const {
     record.bootMode = foundation_->bootMode();
     record.postCodes = board_.models().PostCodes();
     record.ppis = foundation_->ppis().Installed();
+    record.ppiData = ObservePolicyRecords(guest_, record.ppis);
     DefectLog hobDefects;
     record.hobs = foundation_->hobs().Decode(hobDefects);
     record.pcd = modules_->pcd().Calls();

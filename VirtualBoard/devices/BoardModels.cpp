@@ -28,8 +28,9 @@ BoardModels::BoardModels(const Scenario& scenario, Clock& clock)
       pchIdentity_(IdentifyPch(scenario.lpcDeviceId, scenario.lpcRevisionId)),
       me_(scenario.lpcDeviceId, scenario.lpcRevisionId, scenario.me),
       p2sb_(PchFunctionId(scenario.lpcDeviceId, 0x20), scenario.lpcRevisionId),
-      spi_(PchFunctionId(scenario.lpcDeviceId, 0x24), scenario.lpcRevisionId),
-      dmi_(scenario.pch.lpcGeneric), psf_(pchIdentity_.series, me_), tco_(clock),
+      spi_(PchFunctionId(scenario.lpcDeviceId, 0x24), scenario.lpcRevisionId, scenario.pch.spi0x60),
+      dmi_(scenario.pch.lpcGeneric), psf_(pchIdentity_.series, me_),
+      flexibleIo_(scenario.pch.lanStrap), tco_(clock),
       lpc_(scenario.lpcDeviceId, scenario.lpcRevisionId), acpi_(clock),
       pmc_(PchFunctionId(scenario.lpcDeviceId, 0x21), scenario.lpcRevisionId, acpi_),
       smbus_(PchFunctionId(scenario.lpcDeviceId, 0x23), scenario.lpcRevisionId,
@@ -46,6 +47,7 @@ BoardModels::BoardModels(const Scenario& scenario, Clock& clock)
     smbus_.SetTcoLocked(scenario.pch.tcoLocked);
     smbus_.SetTcoBlock(tco_, TCO_IO_SIZE);
     tco_.SetTimerStuck(scenario.pch.tcoTimerStuck);
+    pmc_.pwrm().Set(PWRM_LAN_DISABLE, 32, scenario.pch.pwrm0x644);
 }
 
 void BoardModels::Attach(Bus& bus) {
@@ -54,10 +56,11 @@ void BoardModels::Attach(Bus& bus) {
     me_.Attach(bus);
     bus.MapPciFunction(LPC_DEVICE, LPC_FUNCTION, lpc_);
     bus.MapPciFunction(P2SB_DEVICE, P2SB_FUNCTION, p2sb_);
-    bus.MapPciFunction(SPI_DEVICE, SPI_FUNCTION, spi_);
+    spi_.Attach(bus);
     bus.MapSideband(SIDEBAND_DMI, dmi_);
     bus.MapSideband(SIDEBAND_PSF1, psf_);
     sideband_.Attach(bus);
+    flexibleIo_.Attach(bus);
     bus.MapIo(NMI_STATUS_CONTROL_PORT, 1, nmi_);
     pmc_.Attach(bus, pmcPresent_);
     smbus_.Attach(bus);

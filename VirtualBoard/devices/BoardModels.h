@@ -7,6 +7,7 @@
 #include "devices/AcpiIo.h"
 #include "devices/BoardController.h"
 #include "devices/DmiPort.h"
+#include "devices/FlexibleIo.h"
 #include "devices/GpioModels.h"
 #include "devices/HeciFunction.h"
 #include "devices/HostBridge.h"
@@ -73,6 +74,7 @@ public:
     DmiPort& dmi() { return dmi_; }
     PsfPort& psf() { return psf_; }
     SidebandPorts& sideband() { return sideband_; }
+    FlexibleIo& flexibleIo() { return flexibleIo_; }
     TcoIo& tco() { return tco_; }
     NmiStatusControl& nmi() { return nmi_; }
     Lpc& lpc() { return lpc_; }
@@ -106,6 +108,7 @@ private:
     DmiPort dmi_;
     PsfPort psf_;
     SidebandPorts sideband_;
+    FlexibleIo flexibleIo_;
     TcoIo tco_;
     NmiStatusControl nmi_;
     Lpc lpc_;

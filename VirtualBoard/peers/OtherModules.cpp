@@ -4,7 +4,8 @@ namespace vboard {
 
 OtherModules::OtherModules(PeiFoundation& foundation, const Scenario& scenario)
     : foundation_(foundation), variables_(foundation, scenario.variables), pcd_(foundation),
-      capsule_(foundation, scenario.capsule), resetRequest_(foundation) {}
+      capsule_(foundation, scenario.capsule), resetRequest_(foundation),
+      externalTuning_(foundation) {}
 
 StatusCode OtherModules::InstallVariablePpi() {
     return foundation_.ppis().Install(variables_.List(), false);
@@ -20,6 +21,10 @@ StatusCode OtherModules::InstallCapsulePpi() {
 
 StatusCode OtherModules::InstallResetRequestPpi() {
     return foundation_.ppis().Install(resetRequest_.List(), false);
+}
+
+StatusCode OtherModules::InstallExternalTuningPpi() {
+    return foundation_.ppis().Install(externalTuning_.List(), false);
 }
 
 } // namespace vboard

@@ -3,6 +3,7 @@
 
 #include "foundation/PeiFoundation.h"
 #include "peers/CapsulePpiModel.h"
+#include "peers/ExternalTuningPpiModel.h"
 #include "peers/PcdPpiModel.h"
 #include "peers/ReadOnlyVariablePpi.h"
 #include "peers/ResetRequestPpiModel.h"
@@ -21,11 +22,13 @@ public:
     StatusCode InstallPcdPpi();
     StatusCode InstallCapsulePpi();
     StatusCode InstallResetRequestPpi();
+    StatusCode InstallExternalTuningPpi();
 
     ReadOnlyVariablePpi& variables() { return variables_; }
     PcdPpiModel& pcd() { return pcd_; }
     CapsulePpiModel& capsule() { return capsule_; }
     ResetRequestPpiModel& resetRequest() { return resetRequest_; }
+    ExternalTuningPpiModel& externalTuning() { return externalTuning_; }
 
 private:
     PeiFoundation& foundation_;
@@ -33,6 +36,7 @@ private:
     PcdPpiModel pcd_;
     CapsulePpiModel capsule_;
     ResetRequestPpiModel resetRequest_;
+    ExternalTuningPpiModel externalTuning_;
 };
 
 } // namespace vboard

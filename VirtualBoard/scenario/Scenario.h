@@ -52,6 +52,13 @@ struct PchScenario {
     bool tcoSmiStatus = false;     // SMI status 0x1834 bit 13: a TCO event is pending
     bool tcoSecondTimeout = false; // TCO2 status bit 1: the last boot ended in a TCO reset
     bool tcoTimerStuck = false;    // the TCO timer never runs out
+    // The LAN's flexible-I/O strap, sideband port 0xCF offset 0x200: bit 31 a lane is assigned,
+    // bits 28-30 which one. The default assigns selector 0.
+    uint32_t lanStrap = 0x80000000;
+    // SPI controller register 0x60 (the flash's LAN region); 0x00007FFF means no LAN region.
+    uint32_t spi0x60 = 0x00030003;
+    // PWRM + 0x644; bit 0 set disables the integrated LAN.
+    uint32_t pwrm0x644 = 0;
 };
 
 // What the platform remembers of how the last boot ended.
@@ -110,6 +117,7 @@ struct Scenario {
     bool pcdPpi = true;
     // The reset-request PPI of another module: records each request and returns.
     bool resetRequestPpi = true;
+    bool externalTuningPpi = false; // the external tuning PPI of the PCH policy update
     FoundationFaults faults;
 
     // PCH identity (LPC device id and revision).

@@ -496,6 +496,18 @@ const Rule<Scenario> SCENARIO_RULES[] = {
      }},
     {"pch.tco_timer_stuck", "true or false",
      [](const Value& value, Scenario& scenario) { scenario.pch.tcoTimerStuck = value.Boolean(); }},
+    {"pch.lan_strap", "an integer 0..0xFFFFFFFF (sideband port 0xCF offset 0x200)",
+     [](const Value& value, Scenario& scenario) {
+         scenario.pch.lanStrap = static_cast<uint32_t>(value.Integer(0, U32_MAX));
+     }},
+    {"pch.spi_0x60", "an integer 0..0xFFFFFFFF (SPI controller register 0x60)",
+     [](const Value& value, Scenario& scenario) {
+         scenario.pch.spi0x60 = static_cast<uint32_t>(value.Integer(0, U32_MAX));
+     }},
+    {"pch.pwrm_0x644", "an integer 0..0xFFFFFFFF (PWRM + 0x644)",
+     [](const Value& value, Scenario& scenario) {
+         scenario.pch.pwrm0x644 = static_cast<uint32_t>(value.Integer(0, U32_MAX));
+     }},
     {"pch.pmc_present", "true or false",
      [](const Value& value, Scenario& scenario) { scenario.pmcPresent = value.Boolean(); }},
     {"pch.smbus_present", "true or false",
@@ -579,6 +591,8 @@ const Rule<Scenario> SCENARIO_RULES[] = {
      [](const Value& value, Scenario& scenario) { scenario.pcdPpi = value.Boolean(); }},
     {"ppis.reset_request", "true or false",
      [](const Value& value, Scenario& scenario) { scenario.resetRequestPpi = value.Boolean(); }},
+    {"ppis.external_tuning", "true or false",
+     [](const Value& value, Scenario& scenario) { scenario.externalTuningPpi = value.Boolean(); }},
     {"foundation.fail_allocation", "an integer 1..0xFFFFFFFF (the failing AllocatePool call)",
      [](const Value& value, Scenario& scenario) {
          scenario.faults.failAllocation = Uint32(value, 1);

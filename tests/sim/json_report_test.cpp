@@ -101,7 +101,10 @@ TEST(JsonReport, HobsInListOrderWithDataAfterTheirHeader) {
 TEST(JsonReport, PlatformInfoIsTheTenBytesOfTheFirstHob) {
     EXPECT_EQ(Report(SampleBoot())["records"], (json{{"PlatformInfo", "01015700000000010200"},
                                                      {"ConsoleInfo", nullptr},
-                                                     {"TcoTimeoutHob", nullptr}}));
+                                                     {"TcoTimeoutHob", nullptr},
+                                                     {"SiliconBasePolicy", nullptr},
+                                                     {"PchPolicy", nullptr},
+                                                     {"CompactPolicy", nullptr}}));
 
     BootRecord none = SampleBoot();
     none.hobs.erase(none.hobs.begin() + 1, none.hobs.begin() + 3);

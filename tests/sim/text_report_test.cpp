@@ -104,7 +104,7 @@ TEST(TextReport, PlatformInfoFieldByField) {
     const std::string report = Report(SampleBoot());
     ExpectLine(report, "PlatformInfo (PlatformInfoHob, 01015700000000010200)");
     ExpectLine(report, "  Revision            0x01");
-    ExpectLine(report, "  BoardId             0x0057");
+    ExpectLine(report, "  BoardId             0x0057  [57 00]");
     ExpectLine(report, "  Reserved7           0x01");
     ExpectLine(report, "  BoardSku            0x02");
     ExpectLine(report, "  Reserved9           0x00");
