@@ -42,11 +42,11 @@ BootRecord Board::Boot(Guest& guest) {
         if (scenario_.capsule != CapsuleState::Absent) {
             session->InstallCapsulePpi();
         }
-        if (scenario_.resetRequestPpi) {
-            session->InstallResetRequestPpi();
-        }
         if (scenario_.externalTuningPpi) {
             session->InstallExternalTuningPpi();
+        }
+        if (scenario_.resetRequestPpi) {
+            session->InstallResetRequestPpi();
         }
         session->CallEntryPoint();
         session->InstallVariablePpi();

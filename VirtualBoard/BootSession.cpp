@@ -4,7 +4,6 @@
 #include "MemoryMap.h"
 #include "ObserveBoard.h"
 #include "ObserveGpio.h"
-#include "ObserveLinkedRecords.h"
 #include "ObservePch.h"
 #include "ObservePolicies.h"
 #include "devices/BoardModels.h"
@@ -55,12 +54,12 @@ StatusCode BootSession::InstallCapsulePpi() {
     return modules_->InstallCapsulePpi();
 }
 
-StatusCode BootSession::InstallResetRequestPpi() {
-    return modules_->InstallResetRequestPpi();
-}
-
 StatusCode BootSession::InstallExternalTuningPpi() {
     return modules_->InstallExternalTuningPpi();
+}
+
+StatusCode BootSession::InstallResetRequestPpi() {
+    return modules_->InstallResetRequestPpi();
 }
 
 StatusCode BootSession::CallEntryPoint() {
@@ -97,7 +96,6 @@ BootRecord BootSession::Record() const {
     record.postCodes = board_.models().PostCodes();
     record.ppis = foundation_->ppis().Installed();
     record.ppiData = ObservePolicyRecords(guest_, record.ppis);
-    record.linkedData = ObserveLinkedRecords(guest_, record.ppiData);
     DefectLog hobDefects;
     record.hobs = foundation_->hobs().Decode(hobDefects);
     record.pcd = modules_->pcd().Calls();

@@ -9,6 +9,7 @@
 #include "pch/PchIdentification.h"
 #include "pi/Guids.h"
 #include "policy/ExternalTuningPpi.h"
+#include "policy/HsioLaneTuning.h"
 #include "policy/PchLanPresence.h"
 #include "policy/PchPolicy.h"
 #include "policy/PchPolicyTables.h"
@@ -159,7 +160,7 @@ static StatusCode ReadPciePowerManagement(PchPolicy* p, uint8_t* mode) {
         variables == nullptr
             ? STATUS_NOT_FOUND
             : ReadVariableCleared(variables, PCIE_POWER_MANAGEMENT_VARIABLE,
-                                  &PCIE_POWER_MANAGEMENT_VARIABLE_GUID, sizeof value, &value);
+                                  &BOARD_SETUP_VARIABLE_GUID, sizeof value, &value);
     const bool off = status == STATUS_SUCCESS && value == 0;
     p->PciePowerManagement = PCIE_POWER_MANAGEMENT_ENABLED.Put(p->PciePowerManagement, off ? 0 : 1);
     *mode = off ? LINK_POWER_MANAGEMENT_OFF : LINK_POWER_MANAGEMENT_ON;
@@ -526,7 +527,7 @@ StatusCode UpdatePchPolicyFrom(const PchSettings* settings, PchPolicy* p) {
         return status;
     }
     p->OptionAA0 = Bit(0).Put(p->OptionAA0, s.PchAA0Bit0);
-    // The HSIO lane tuning follows here once it is built.
+    ApplyHsioLaneTuning(board.BoardId, settings, p);
     return status;
 }
 

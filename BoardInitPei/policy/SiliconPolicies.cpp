@@ -5,19 +5,25 @@
 #include "memory/MemoryPolicy.h"
 #include "pi/Guids.h"
 #include "pi/PiPpi.h"
+#include "policy/CpuPolicy.h"
+#include "policy/MePolicy.h"
 #include "policy/PchPolicy.h"
 
-// Installs `record` under its own single-entry descriptor from the zeroed pool. A descriptor
-// that cannot be allocated leaves the PPI uninstalled: STATUS_OUT_OF_RESOURCES.
-static StatusCode InstallPolicyPpi(const Guid* guid, void* record) {
+// A single-entry descriptor for `record` from the zeroed pool; null when the pool has none.
+static PpiDescriptor* NewPolicyDescriptor(const Guid* guid, void* record) {
     auto* descriptor = static_cast<PpiDescriptor*>(AllocateZeroPool(sizeof(PpiDescriptor)));
-    if (descriptor == nullptr) {
-        return STATUS_OUT_OF_RESOURCES;
+    if (descriptor != nullptr) {
+        descriptor->Flags = PPI_DESCRIPTOR_PPI | PPI_DESCRIPTOR_TERMINATE_LIST;
+        descriptor->Name = guid;
+        descriptor->Ppi = record;
     }
-    descriptor->Flags = PPI_DESCRIPTOR_PPI | PPI_DESCRIPTOR_TERMINATE_LIST;
-    descriptor->Name = guid;
-    descriptor->Ppi = record;
-    return PeiInstallPpi(descriptor);
+    return descriptor;
+}
+
+// A descriptor that cannot be allocated leaves the PPI uninstalled: STATUS_OUT_OF_RESOURCES.
+static StatusCode InstallPolicyPpi(const Guid* guid, void* record) {
+    const PpiDescriptor* descriptor = NewPolicyDescriptor(guid, record);
+    return descriptor == nullptr ? STATUS_OUT_OF_RESOURCES : PeiInstallPpi(descriptor);
 }
 
 StatusCode CreateSiliconBasePolicy() {
@@ -47,6 +53,15 @@ static void InstallPchPolicy() {
     (void)InstallPolicyPpi(&PCH_POLICY_PPI_GUID, policy);
 }
 
+static void InstallCpuPolicyPpi() {
+    CpuPolicy* policy = nullptr;
+    if (CreateCpuPolicy(&policy) != STATUS_SUCCESS) {
+        return;
+    }
+    (void)UpdateCpuPolicy(policy);  // a record whose update stopped early is still installed
+    (void)InstallCpuPolicy(policy); // a policy that is not installed stops nothing
+}
+
 static void InstallCompactPolicy() {
     auto* policy = static_cast<CompactPolicy*>(AllocateZeroPool(sizeof(CompactPolicy)));
     if (policy == nullptr) {
@@ -66,10 +81,24 @@ static void InstallMemoryPolicy() {
     (void)InstallPolicyPpi(&MEMORY_POLICY_PPI_GUID, policy);
 }
 
+// The ME policy's install status; success when its record or descriptor cannot be allocated.
+static StatusCode InstallMePolicy() {
+    auto* policy = static_cast<MePolicy*>(AllocateZeroPool(sizeof(MePolicy)));
+    if (policy == nullptr) {
+        return STATUS_SUCCESS;
+    }
+    policy->Revision = ME_POLICY_REVISION;
+    policy->MeFlags |= ME_FLAGS_INITIAL;
+    (void)UpdateMePolicy(policy); // missing variables leave the header's defaults
+    const PpiDescriptor* descriptor = NewPolicyDescriptor(&ME_POLICY_PPI_GUID, policy);
+    return descriptor == nullptr ? STATUS_SUCCESS : PeiInstallPpi(descriptor);
+}
+
 StatusCode InstallSiliconPolicies() {
     (void)CreateSiliconBasePolicy(); // a base policy that is missing stops nothing
     InstallPchPolicy();
+    InstallCpuPolicyPpi();
     InstallCompactPolicy();
     InstallMemoryPolicy();
-    return STATUS_SUCCESS;
+    return InstallMePolicy();
 }

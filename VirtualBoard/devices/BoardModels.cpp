@@ -15,6 +15,10 @@ constexpr uint16_t HOST_BRIDGE_ID_DESKTOP = 0x191F; // 4 cores, GT2
 constexpr uint16_t HOST_BRIDGE_ID_MOBILE = 0x1904;  // 2 cores, GT2
 constexpr uint8_t HOST_BRIDGE_REVISION = 0x07;
 
+// Flexible-I/O port 0xCF offset 0x200: bit 31 says a lane is assigned to the integrated LAN,
+// bits 28-30 select which (the lane numbers per selector are the module's to know).
+constexpr uint32_t FLEXIBLE_IO_LAN_STRAP = 0x200;
+
 FruImage FruContents(const FruScenario& fru) {
     return fru.raw ? RawFruImage(*fru.raw) : BuildFruImage(fru.manufacturer, fru.product);
 }
@@ -30,8 +34,10 @@ BoardModels::BoardModels(const Scenario& scenario, Clock& clock)
       p2sb_(PchFunctionId(scenario.lpcDeviceId, 0x20), scenario.lpcRevisionId),
       spi_(PchFunctionId(scenario.lpcDeviceId, 0x24), scenario.lpcRevisionId, scenario.pch.spi0x60),
       dmi_(scenario.pch.lpcGeneric), psf_(pchIdentity_.series, me_),
-      flexibleIo_(scenario.pch.lanStrap), tco_(clock),
-      lpc_(scenario.lpcDeviceId, scenario.lpcRevisionId), acpi_(clock),
+      flexIo_(scenario.pch.laneOwners),
+      pcie_(pchIdentity_.rootPorts, scenario.lpcDeviceId, scenario.lpcRevisionId,
+            scenario.pch.rootPortConfig, scenario.pch.rootPortLaneConfig),
+      tco_(clock), lpc_(scenario.lpcDeviceId, scenario.lpcRevisionId), acpi_(clock),
       pmc_(PchFunctionId(scenario.lpcDeviceId, 0x21), scenario.lpcRevisionId, acpi_),
       smbus_(PchFunctionId(scenario.lpcDeviceId, 0x23), scenario.lpcRevisionId,
              scenario.smbusFunctionPresent, smbusHost_),
@@ -48,6 +54,8 @@ BoardModels::BoardModels(const Scenario& scenario, Clock& clock)
     smbus_.SetTcoBlock(tco_, TCO_IO_SIZE);
     tco_.SetTimerStuck(scenario.pch.tcoTimerStuck);
     pmc_.pwrm().Set(PWRM_LAN_DISABLE, 32, scenario.pch.pwrm0x644);
+    // Beside the lane owners, the flexible-I/O port holds the LAN's lane strap, as fixed.
+    flexIo_.Define(FLEXIBLE_IO_LAN_STRAP, 32, scenario.pch.lanStrap);
 }
 
 void BoardModels::Attach(Bus& bus) {
@@ -60,7 +68,8 @@ void BoardModels::Attach(Bus& bus) {
     bus.MapSideband(SIDEBAND_DMI, dmi_);
     bus.MapSideband(SIDEBAND_PSF1, psf_);
     sideband_.Attach(bus);
-    flexibleIo_.Attach(bus);
+    bus.MapSideband(SIDEBAND_FLEXIBLE_IO, flexIo_);
+    pcie_.Attach(bus);
     bus.MapIo(NMI_STATUS_CONTROL_PORT, 1, nmi_);
     pmc_.Attach(bus, pmcPresent_);
     smbus_.Attach(bus);

@@ -21,22 +21,22 @@ public:
     StatusCode InstallVariablePpi();
     StatusCode InstallPcdPpi();
     StatusCode InstallCapsulePpi();
-    StatusCode InstallResetRequestPpi();
     StatusCode InstallExternalTuningPpi();
+    StatusCode InstallResetRequestPpi();
 
     ReadOnlyVariablePpi& variables() { return variables_; }
     PcdPpiModel& pcd() { return pcd_; }
     CapsulePpiModel& capsule() { return capsule_; }
-    ResetRequestPpiModel& resetRequest() { return resetRequest_; }
     ExternalTuningPpiModel& externalTuning() { return externalTuning_; }
+    ResetRequestPpiModel& resetRequest() { return resetRequest_; }
 
 private:
     PeiFoundation& foundation_;
     ReadOnlyVariablePpi variables_;
     PcdPpiModel pcd_;
     CapsulePpiModel capsule_;
-    ResetRequestPpiModel resetRequest_;
     ExternalTuningPpiModel externalTuning_;
+    ResetRequestPpiModel resetRequest_;
 };
 
 } // namespace vboard

@@ -461,6 +461,17 @@ std::map<uint32_t, uint64_t> MsrValues(const Value& value) {
     return msrs;
 }
 
+// Exactly as many integers within [0, max] as `registers` holds.
+template <typename Register, size_t Count>
+void RegisterArray(const Value& value, int64_t max, std::array<Register, Count>& registers) {
+    const std::vector<int64_t> numbers = Integers(value, 0, max);
+    if (numbers.size() != Count) {
+        value.Fail("not " + std::to_string(Count) + " values");
+    }
+    std::transform(numbers.begin(), numbers.end(), registers.begin(),
+                   [](int64_t number) { return static_cast<Register>(number); });
+}
+
 constexpr std::pair<std::string_view, CapsuleState> CAPSULE_STATES[] = {
     {"absent", CapsuleState::Absent},
     {"none", CapsuleState::NoCapsule},
@@ -478,6 +489,23 @@ const Rule<Scenario> SCENARIO_RULES[] = {
      }},
     {"pch.dmi_locked", "true or false",
      [](const Value& value, Scenario& scenario) { scenario.pch.dmiLocked = value.Boolean(); }},
+    {"pch.lane_owners",
+     "an array of eight integers 0..0xFFFFFFFF (lane owner words 0x250..0x26C of sideband port "
+     "0xCF)",
+     [](const Value& value, Scenario& scenario) {
+         RegisterArray(value, U32_MAX, scenario.pch.laneOwners);
+     }},
+    {"pch.root_port_config",
+     "an array of five integers 0..0xFFFFFFFF (offset 0 of sideband ports 0xE0..0xE4)",
+     [](const Value& value, Scenario& scenario) {
+         RegisterArray(value, U32_MAX, scenario.pch.rootPortConfig);
+     }},
+    {"pch.root_port_lane_config",
+     "an array of five integers 0..3 (bits 15-14 of register 0xFC of each controller's root "
+     "ports)",
+     [](const Value& value, Scenario& scenario) {
+         RegisterArray(value, 3, scenario.pch.rootPortLaneConfig);
+     }},
     {"pch.lpc_generic", "an array of four integers 0..0xFFFFFFFF (LPC registers 0x84..0x90)",
      [](const Value& value, Scenario& scenario) {
          const std::vector<int64_t> ranges = Integers(value, 0, U32_MAX);
@@ -589,10 +617,10 @@ const Rule<Scenario> SCENARIO_RULES[] = {
      [](const Value& value, Scenario& scenario) { scenario.cpu.msrs = MsrValues(value); }},
     {"ppis.pcd", "true or false",
      [](const Value& value, Scenario& scenario) { scenario.pcdPpi = value.Boolean(); }},
-    {"ppis.reset_request", "true or false",
-     [](const Value& value, Scenario& scenario) { scenario.resetRequestPpi = value.Boolean(); }},
     {"ppis.external_tuning", "true or false",
      [](const Value& value, Scenario& scenario) { scenario.externalTuningPpi = value.Boolean(); }},
+    {"ppis.reset_request", "true or false",
+     [](const Value& value, Scenario& scenario) { scenario.resetRequestPpi = value.Boolean(); }},
     {"foundation.fail_allocation", "an integer 1..0xFFFFFFFF (the failing AllocatePool call)",
      [](const Value& value, Scenario& scenario) {
          scenario.faults.failAllocation = Uint32(value, 1);
