@@ -163,6 +163,9 @@ TEST(TextReport, CpuAndMePoliciesFieldByFieldWithTheirBytesAndBits) {
     ExpectLine(report, "  MeFlags             0x3D  OptionsByte6=0x1 OptionsByte11=0x0 "
                        "OptionsByte10=0x1 ExtensionByte8=0x1 OptionsByte2=0x1 ExtensionByte10=0x1");
     ExpectLine(report, "  MeTimeout0          0x05DC  [dc 05]");
+
+    boot.linkedData.clear();
+    ExpectLine(Report(boot), "SmxBlock: not published (the record of CpuPolicyPpi points to none)");
 }
 
 TEST(TextReport, ResetRequestsInCallOrder) {
