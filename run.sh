@@ -7,9 +7,10 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 # Host programs are i686, so their libraries come from Debian's i386 multiarch.
-I386_PACKAGES=(libunicorn-dev:i386 libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386)
+I386_PACKAGES=(libunicorn-dev:i386 libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386
+               libtomlplusplus-dev:i386 libfmt-dev:i386)
 NATIVE_PACKAGES=(g++-multilib clang lld cmake ninja-build clang-format pkg-config
-                 libtomlplusplus-dev nlohmann-json3-dev libcli11-dev)
+                 nlohmann-json3-dev libcli11-dev)
 
 missing_packages() {
     local pkg

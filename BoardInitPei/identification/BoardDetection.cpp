@@ -1,9 +1,9 @@
 #include "identification/BoardDetection.h"
 
-#include "identification/BoardNameTable.h"
-#include "identification/FruProductName.h"
 #include "core/HwAccess.h"
 #include "core/MemoryString.h"
+#include "identification/BoardNameTable.h"
+#include "identification/FruProductName.h"
 
 constexpr uint16_t POST_CODE_PORT = 0x80;
 constexpr uint16_t POST_BOARD_NAME_UNMATCHED = 0xBD40;

@@ -1,10 +1,10 @@
 #include "identification/ConsoleSelection.h"
 
-#include "identification/ConsoleInfo.h"
 #include "core/HobHelpers.h"
 #include "core/HwAccess.h"
 #include "core/MemoryString.h"
 #include "core/PeiServicesHelpers.h"
+#include "identification/ConsoleInfo.h"
 #include "pch/LpcDecode.h"
 #include "pi/Guids.h"
 

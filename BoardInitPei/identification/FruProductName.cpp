@@ -1,8 +1,8 @@
 #include "identification/FruProductName.h"
 
-#include "identification/FruSmbus.h"
 #include "core/HwAccess.h"
 #include "core/MemoryString.h"
+#include "identification/FruSmbus.h"
 #include "pch/PchResources.h"
 
 constexpr uint8_t FRU_BOARD_AREA_OFFSET = 3; // common header byte: board area in 8-byte units

@@ -1,7 +1,7 @@
 #include "identification/StrapWindow.h"
 
-#include "identification/ConsoleSelection.h"
 #include "core/HwAccess.h"
+#include "identification/ConsoleSelection.h"
 
 constexpr uint16_t BOARD_PAGE_SELECT = 0x9FF;
 constexpr uint16_t BOARD_STATUS = 0x904;

@@ -1,8 +1,8 @@
 #include "pch/MeDevices.h"
 
 #include "core/HwAccess.h"
-#include "pch/PchIdentification.h"
 #include "core/TscTimeBase.h"
+#include "pch/PchIdentification.h"
 
 constexpr uint8_t PCR_PORT_PSF1 = 0xBA;
 constexpr uint16_t PSF_FUNCTION_DISABLE_REG = 0x1C;

@@ -8,8 +8,8 @@ namespace vboard {
 
 // Fixed costs of one access, in nanoseconds of virtual time.
 struct AccessCosts {
-    uint64_t io = 1000;    // LPC/ISA-speed port cycle
-    uint64_t mem = 250;    // configuration or device register cycle
+    uint64_t io = 1000; // LPC/ISA-speed port cycle
+    uint64_t mem = 250; // configuration or device register cycle
     uint64_t msr = 100;
     uint64_t cpuid = 100;
     // A TSC read is charged a full microsecond, far more than on silicon, so that the module's

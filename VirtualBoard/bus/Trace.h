@@ -20,10 +20,10 @@ struct TraceRecord {
     uint64_t timeNs = 0; // virtual time at the start of the access
     AccessKind kind = AccessKind::Io;
     AccessDir dir = AccessDir::Read;
-    uint8_t width = 0;      // 8, 16, 32 or 64
-    bool unclaimed = false; // no model claimed the port or address: it read as all ones
-    uint32_t address = 0;   // port, memory address, MSR index or CPUID leaf
-    uint64_t value = 0;     // value read or written; EAX for CPUID, the counter for TSC
+    uint8_t width = 0;               // 8, 16, 32 or 64
+    bool unclaimed = false;          // no model claimed the port or address: it read as all ones
+    uint32_t address = 0;            // port, memory address, MSR index or CPUID leaf
+    uint64_t value = 0;              // value read or written; EAX for CPUID, the counter for TSC
     std::array<uint32_t, 4> cpuid{}; // EAX, EBX, ECX, EDX of a CPUID record
 };
 

@@ -1,6 +1,6 @@
 // The PCH's ACPI I/O block (PM1 status, enable and control, the PM timer, SMI status, GPE0
-// enables), decoded at the base and enable bit programmed in the PMC. Registers not modelled read 0 and ignore
-// writes, as reserved space does.
+// enables), decoded at the base and enable bit programmed in the PMC. Registers not modelled read 0
+// and ignore writes, as reserved space does.
 #pragma once
 
 #include "bus/Clock.h"

@@ -1,5 +1,6 @@
 #include "devices/BoardModels.h"
 
+#include "devices/EarlierStageBases.h"
 #include "devices/Processor.h"
 
 namespace vboard {
@@ -52,6 +53,11 @@ BoardModels::BoardModels(const Scenario& scenario, Clock& clock)
     dmi_.SetLocked(scenario.pch.dmiLocked);
     smbus_.SetTcoLocked(scenario.pch.tcoLocked);
     smbus_.SetTcoBlock(tco_, TCO_IO_SIZE);
+    if (scenario.pch.dmiLocked && !scenario.pch.basesUnplaced) {
+        PlaceEarlierStageBases(
+            {.pchSeries = pchIdentity_.series, .tcoPlaced = !scenario.pch.tcoLocked}, pmc_, smbus_,
+            dmi_);
+    }
     tco_.SetTimerStuck(scenario.pch.tcoTimerStuck);
     pmc_.pwrm().Set(PWRM_LAN_DISABLE, 32, scenario.pch.pwrm0x644);
     // Beside the lane owners, the flexible-I/O port holds the LAN's lane strap, as fixed.

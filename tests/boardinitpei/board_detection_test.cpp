@@ -2,10 +2,10 @@
 // board, malformed EEPROMs that must not push the read past its buffer, the controller's set-up
 // and restore around the read, and a controller that never becomes idle.
 #include "PoweredBoard.h"
+#include "devices/BoardModels.h"
 #include "identification/BoardDetection.h"
 #include "identification/FruProductName.h"
 #include "identification/FruSmbus.h"
-#include "devices/BoardModels.h"
 
 #include <gtest/gtest.h>
 

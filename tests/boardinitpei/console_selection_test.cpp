@@ -1,11 +1,11 @@
 // Console selection: the strap cases and their wiring, the ConsoleInfoHob bytes and the PCD
 // value, an existing console HOB, the temporary LPC decode, and the strap window's protocol.
 #include "PoweredBoard.h"
-#include "identification/StrapWindow.h"
-#include "identification/ConsoleSelection.h"
 #include "core/HobHelpers.h"
 #include "core/PeiServicesHelpers.h"
 #include "devices/BoardModels.h"
+#include "identification/ConsoleSelection.h"
+#include "identification/StrapWindow.h"
 #include "pi/Guids.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The services table as the module finds it: through the IDT base, with a proper header, and
 // every slot callable: the services the module uses, and defects for the rest.
-#include "foundation/Crc32.h"
 #include "FoundationFixture.h"
+#include "foundation/Crc32.h"
 
 #include <gtest/gtest.h>
 

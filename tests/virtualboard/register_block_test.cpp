@@ -1,7 +1,7 @@
 // Register semantics shared by every configuration space and register block: read-only bits,
 // writable masks, write-1-to-clear bits, partial-width accesses and write hooks.
-#include "devices/RegisterBlock.h"
 #include "devices/PciConfigSpace.h"
+#include "devices/RegisterBlock.h"
 
 #include <gtest/gtest.h>
 

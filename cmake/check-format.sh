@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Fails when a tracked C++ source differs from what clang-format makes of it with the project's
+# .clang-format; lists the files and the first differences.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
