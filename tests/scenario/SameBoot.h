@@ -134,6 +134,10 @@ inline void ExpectSameBoot(const Booted& image, const Booted& host) {
     if (a.reset && b.reset) {
         EXPECT_EQ(std::tie(a.reset->port, a.reset->value), std::tie(b.reset->port, b.reset->value));
     }
+    ASSERT_EQ(a.resetsRequested.size(), b.resetsRequested.size());
+    for (size_t i = 0; i < a.resetsRequested.size(); ++i) {
+        EXPECT_EQ(a.resetsRequested[i].type, b.resetsRequested[i].type);
+    }
     ASSERT_EQ(a.pcd.size(), b.pcd.size());
     for (size_t i = 0; i < a.pcd.size(); ++i) {
         EXPECT_EQ(std::tie(a.pcd[i].token, a.pcd[i].value),
