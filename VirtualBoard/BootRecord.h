@@ -24,6 +24,23 @@ struct PpiRecord {
     uint32_t interface = 0;  // guest address of the interface
 };
 
+// The record a PPI installed by the module points to, as it stood when the boot ended: the
+// policy PPIs whose record size the board knows (ObservePolicies.h).
+struct PpiDataRecord {
+    Guid guid{};
+    uint32_t interface = 0;
+    std::vector<uint8_t> data;
+};
+
+// A record a policy record points to (ObserveLinkedRecords.h): the address at `pointerOffset` of
+// the record of the PPI `owner`, and the bytes there when the boot ended.
+struct LinkedDataRecord {
+    Guid owner{};
+    uint32_t pointerOffset = 0;
+    uint32_t address = 0;
+    std::vector<uint8_t> data;
+};
+
 struct HobRecord {
     uint32_t address = 0; // guest address of the HOB header
     uint16_t type = 0;
@@ -35,6 +52,11 @@ struct HobRecord {
 struct PcdRecord {
     uint32_t token = 0;
     uint64_t value = 0;
+};
+
+// A call of the reset-request PPI (which returns on this board).
+struct ResetRequestRecord {
+    uint32_t type = 0;
 };
 
 struct ResetRecord {
@@ -82,10 +104,13 @@ struct BootRecord {
     std::optional<StatusCode> mainSequenceStatus;
     BootMode bootMode = 0; // the foundation's boot mode when the boot ended
     std::vector<uint16_t> postCodes;
-    std::vector<PpiRecord> ppis; // install order
+    std::vector<PpiRecord> ppis;        // install order
+    std::vector<PpiDataRecord> ppiData; // install order
+    std::vector<LinkedDataRecord> linkedData;
     std::vector<HobRecord> hobs; // list order
     std::vector<PcdRecord> pcd;  // call order
     std::optional<ResetRecord> reset;
+    std::vector<ResetRequestRecord> resetsRequested; // call order
     BoardObservations board;
     PchObservations pch;
     GpioObservations gpio;

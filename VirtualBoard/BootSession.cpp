@@ -4,7 +4,9 @@
 #include "MemoryMap.h"
 #include "ObserveBoard.h"
 #include "ObserveGpio.h"
+#include "ObserveLinkedRecords.h"
 #include "ObservePch.h"
+#include "ObservePolicies.h"
 #include "devices/BoardModels.h"
 #include "pi/Guids.h"
 
@@ -53,6 +55,14 @@ StatusCode BootSession::InstallCapsulePpi() {
     return modules_->InstallCapsulePpi();
 }
 
+StatusCode BootSession::InstallExternalTuningPpi() {
+    return modules_->InstallExternalTuningPpi();
+}
+
+StatusCode BootSession::InstallResetRequestPpi() {
+    return modules_->InstallResetRequestPpi();
+}
+
 StatusCode BootSession::CallEntryPoint() {
     const std::array<uint32_t, 2> args{0, ServicesPointer()};
     entryStatus_ = static_cast<StatusCode>(guest_.Call(guest_.ModuleEntryPoint(), args));
@@ -86,9 +96,12 @@ BootRecord BootSession::Record() const {
     record.bootMode = foundation_->bootMode();
     record.postCodes = board_.models().PostCodes();
     record.ppis = foundation_->ppis().Installed();
+    record.ppiData = ObservePolicyRecords(guest_, record.ppis);
+    record.linkedData = ObserveLinkedRecords(guest_, record.ppiData);
     DefectLog hobDefects;
     record.hobs = foundation_->hobs().Decode(hobDefects);
     record.pcd = modules_->pcd().Calls();
+    record.resetsRequested = modules_->resetRequest().Requests();
     record.board = ObserveBoard(board_.models());
     record.pch = ObservePch(board_.models(), board_.scenario(), *modules_);
     record.gpio = ObserveGpio(board_.models());

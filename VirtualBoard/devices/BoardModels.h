@@ -7,6 +7,7 @@
 #include "devices/AcpiIo.h"
 #include "devices/BoardController.h"
 #include "devices/DmiPort.h"
+#include "devices/FlexIoPort.h"
 #include "devices/GpioModels.h"
 #include "devices/HeciFunction.h"
 #include "devices/HostBridge.h"
@@ -15,11 +16,13 @@
 #include "devices/NmiStatusControl.h"
 #include "devices/P2sb.h"
 #include "devices/PchIdentity.h"
+#include "devices/PcieController.h"
 #include "devices/Pit8254.h"
 #include "devices/Pmc.h"
 #include "devices/PostCodePort.h"
 #include "devices/PsfPort.h"
 #include "devices/ResetControl.h"
+#include "devices/RtcCmos.h"
 #include "devices/SidebandPorts.h"
 #include "devices/SmbusBus.h"
 #include "devices/SmbusEeprom.h"
@@ -72,6 +75,10 @@ public:
     DmiPort& dmi() { return dmi_; }
     PsfPort& psf() { return psf_; }
     SidebandPorts& sideband() { return sideband_; }
+    // Sideband port 0xCF: the HSIO lane owner codes.
+    FlexIoPort& flexIo() { return flexIo_; }
+    // The root-port controllers at sideband ports 0xE0.. and their root ports.
+    PcieControllers& pcie() { return pcie_; }
     TcoIo& tco() { return tco_; }
     NmiStatusControl& nmi() { return nmi_; }
     Lpc& lpc() { return lpc_; }
@@ -79,6 +86,8 @@ public:
     AcpiIo& acpi() { return acpi_; }
     Pit8254& pit() { return pit_; }
     ResetControl& resetControl() { return resetControl_; }
+    // The RTC and both banks of its CMOS RAM.
+    RtcCmos& rtc() { return rtc_; }
     // Device 31 function 4: SMBus base and enables, TCO base.
     SmbusFunction& smbus() { return smbus_; }
     SmbusHostController& smbusHost() { return smbusHost_; }
@@ -94,6 +103,7 @@ private:
     bool mobile_;
     bool pmcPresent_;
     uint64_t tscHz_;
+    CpuScenario cpu_;
     HostBridge hostBridge_;
     PchIdentity pchIdentity_;
     MeDevice me_;
@@ -102,6 +112,8 @@ private:
     DmiPort dmi_;
     PsfPort psf_;
     SidebandPorts sideband_;
+    FlexIoPort flexIo_;
+    PcieControllers pcie_;
     TcoIo tco_;
     NmiStatusControl nmi_;
     Lpc lpc_;
@@ -109,6 +121,7 @@ private:
     Pmc pmc_;
     Pit8254 pit_;
     ResetControl resetControl_;
+    RtcCmos rtc_;
     PostCodePort postCodes_;
     SmbusBus smbusBus_;
     SmbusHostController smbusHost_{smbusBus_};

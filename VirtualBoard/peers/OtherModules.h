@@ -3,8 +3,10 @@
 
 #include "foundation/PeiFoundation.h"
 #include "peers/CapsulePpiModel.h"
+#include "peers/ExternalTuningPpiModel.h"
 #include "peers/PcdPpiModel.h"
 #include "peers/ReadOnlyVariablePpi.h"
+#include "peers/ResetRequestPpiModel.h"
 #include "scenario/Scenario.h"
 
 namespace vboard {
@@ -19,16 +21,22 @@ public:
     StatusCode InstallVariablePpi();
     StatusCode InstallPcdPpi();
     StatusCode InstallCapsulePpi();
+    StatusCode InstallExternalTuningPpi();
+    StatusCode InstallResetRequestPpi();
 
     ReadOnlyVariablePpi& variables() { return variables_; }
     PcdPpiModel& pcd() { return pcd_; }
     CapsulePpiModel& capsule() { return capsule_; }
+    ExternalTuningPpiModel& externalTuning() { return externalTuning_; }
+    ResetRequestPpiModel& resetRequest() { return resetRequest_; }
 
 private:
     PeiFoundation& foundation_;
     ReadOnlyVariablePpi variables_;
     PcdPpiModel pcd_;
     CapsulePpiModel capsule_;
+    ExternalTuningPpiModel externalTuning_;
+    ResetRequestPpiModel resetRequest_;
 };
 
 } // namespace vboard

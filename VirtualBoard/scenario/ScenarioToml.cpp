@@ -474,6 +474,68 @@ std::vector<int64_t> Integers(const Value& value, int64_t min, int64_t max) {
     return numbers;
 }
 
+// "0x1FB": a hexadecimal number with its prefix and at most `digits` digits.
+std::optional<uint64_t> PrefixedHex(std::string_view text, size_t digits) {
+    if (text.size() < 3 || text.size() > 2 + digits || text[0] != '0' ||
+        (text[1] != 'x' && text[1] != 'X')) {
+        return std::nullopt;
+    }
+    uint64_t number = 0;
+    const char* end = text.data() + text.size();
+    const auto parsed = std::from_chars(text.data() + 2, end, number, 16);
+    if (parsed.ec != std::errc{} || parsed.ptr != end) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+constexpr std::string_view MSR_TABLE_EXPECTED =
+    "a table of MSR numbers to values, e.g. { \"0x1FB\" = 0xE0 }";
+constexpr std::string_view MSR_VALUE_EXPECTED =
+    "an integer 0..0x7FFFFFFFFFFFFFFF or a string \"0x\" with up to 16 hex digits";
+
+// Keys are MSR numbers in hexadecimal ("0x1FB"); values 64-bit. A TOML integer stops at 2^63 - 1,
+// so a value with bit 63 is given as a hex string.
+std::map<uint32_t, uint64_t> MsrValues(const Value& value) {
+    const toml::table* table = value.node().as_table();
+    if (table == nullptr) {
+        value.Fail();
+    }
+    std::map<uint32_t, uint64_t> msrs;
+    for (const auto& [key, node] : *table) {
+        const std::string path = "cpu.msr." + std::string(key.str());
+        const auto index = PrefixedHex(key.str(), 8);
+        if (!index) {
+            value.context().Fail(key.source(), "key '" + path +
+                                                   "': expected an MSR number such as \"0x1FB\" "
+                                                   "(0x0..0xFFFFFFFF)");
+        }
+        const Value msr(node, path, MSR_VALUE_EXPECTED, value.context());
+        if (node.is_string()) {
+            const auto number = PrefixedHex(msr.String(), 16);
+            if (!number) {
+                msr.Fail();
+            }
+            msrs[static_cast<uint32_t>(*index)] = *number;
+        } else {
+            msrs[static_cast<uint32_t>(*index)] =
+                static_cast<uint64_t>(msr.Integer(0, std::numeric_limits<int64_t>::max()));
+        }
+    }
+    return msrs;
+}
+
+// Exactly as many integers within [0, max] as `registers` holds.
+template <typename Register, size_t Count>
+void RegisterArray(const Value& value, int64_t max, std::array<Register, Count>& registers) {
+    const std::vector<int64_t> numbers = Integers(value, 0, max);
+    if (numbers.size() != Count) {
+        value.Fail("not " + std::to_string(Count) + " values");
+    }
+    std::transform(numbers.begin(), numbers.end(), registers.begin(),
+                   [](int64_t number) { return static_cast<Register>(number); });
+}
+
 constexpr std::pair<std::string_view, CapsuleState> CAPSULE_STATES[] = {
     {"absent", CapsuleState::Absent},
     {"none", CapsuleState::NoCapsule},
@@ -491,6 +553,23 @@ const Rule<Scenario> SCENARIO_RULES[] = {
      }},
     {"pch.dmi_locked", "true or false",
      [](const Value& value, Scenario& scenario) { scenario.pch.dmiLocked = value.Boolean(); }},
+    {"pch.lane_owners",
+     "an array of eight integers 0..0xFFFFFFFF (lane owner words 0x250..0x26C of sideband port "
+     "0xCF)",
+     [](const Value& value, Scenario& scenario) {
+         RegisterArray(value, U32_MAX, scenario.pch.laneOwners);
+     }},
+    {"pch.root_port_config",
+     "an array of five integers 0..0xFFFFFFFF (offset 0 of sideband ports 0xE0..0xE4)",
+     [](const Value& value, Scenario& scenario) {
+         RegisterArray(value, U32_MAX, scenario.pch.rootPortConfig);
+     }},
+    {"pch.root_port_lane_config",
+     "an array of five integers 0..3 (bits 15-14 of register 0xFC of each controller's root "
+     "ports)",
+     [](const Value& value, Scenario& scenario) {
+         RegisterArray(value, 3, scenario.pch.rootPortLaneConfig);
+     }},
     {"pch.bases_unplaced", "true or false",
      [](const Value& value, Scenario& scenario) { scenario.pch.basesUnplaced = value.Boolean(); }},
     {"pch.lpc_generic", "an array of four integers 0..0xFFFFFFFF (LPC registers 0x84..0x90)",
@@ -511,6 +590,18 @@ const Rule<Scenario> SCENARIO_RULES[] = {
      }},
     {"pch.tco_timer_stuck", "true or false",
      [](const Value& value, Scenario& scenario) { scenario.pch.tcoTimerStuck = value.Boolean(); }},
+    {"pch.lan_strap", "an integer 0..0xFFFFFFFF (sideband port 0xCF offset 0x200)",
+     [](const Value& value, Scenario& scenario) {
+         scenario.pch.lanStrap = static_cast<uint32_t>(value.Integer(0, U32_MAX));
+     }},
+    {"pch.spi_0x60", "an integer 0..0xFFFFFFFF (SPI controller register 0x60)",
+     [](const Value& value, Scenario& scenario) {
+         scenario.pch.spi0x60 = static_cast<uint32_t>(value.Integer(0, U32_MAX));
+     }},
+    {"pch.pwrm_0x644", "an integer 0..0xFFFFFFFF (PWRM + 0x644)",
+     [](const Value& value, Scenario& scenario) {
+         scenario.pch.pwrm0x644 = static_cast<uint32_t>(value.Integer(0, U32_MAX));
+     }},
     {"pch.pmc_present", "true or false",
      [](const Value& value, Scenario& scenario) { scenario.pmcPresent = value.Boolean(); }},
     {"pch.smbus_present", "true or false",
@@ -579,8 +670,22 @@ const Rule<Scenario> SCENARIO_RULES[] = {
      [](const Value& value, Scenario& scenario) {
          scenario.tscHz = static_cast<uint64_t>(value.Integer(TSC_HZ_MIN, TSC_HZ_MAX));
      }},
+    {"cpu.signature", "an integer 0..0xFFFFFFFF (CPUID leaf 1 EAX)",
+     [](const Value& value, Scenario& scenario) { scenario.cpu.signature = Uint32(value, 0); }},
+    {"cpu.smx", "true or false",
+     [](const Value& value, Scenario& scenario) { scenario.cpu.smx = value.Boolean(); }},
+    {"cpu.getsec_capabilities", "an integer 0..0xFFFFFFFF (GETSEC[CAPABILITIES] EAX)",
+     [](const Value& value, Scenario& scenario) {
+         scenario.cpu.getsecCapabilities = *Uint32(value, 0);
+     }},
+    {"cpu.msr", MSR_TABLE_EXPECTED,
+     [](const Value& value, Scenario& scenario) { scenario.cpu.msrs = MsrValues(value); }},
     {"ppis.pcd", "true or false",
      [](const Value& value, Scenario& scenario) { scenario.pcdPpi = value.Boolean(); }},
+    {"ppis.external_tuning", "true or false",
+     [](const Value& value, Scenario& scenario) { scenario.externalTuningPpi = value.Boolean(); }},
+    {"ppis.reset_request", "true or false",
+     [](const Value& value, Scenario& scenario) { scenario.resetRequestPpi = value.Boolean(); }},
     {"foundation.fail_allocation", "an integer 1..0xFFFFFFFF (the failing AllocatePool call)",
      [](const Value& value, Scenario& scenario) {
          scenario.faults.failAllocation = Uint32(value, 1);

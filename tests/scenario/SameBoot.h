@@ -95,6 +95,20 @@ inline std::vector<uint8_t> NormalisedData(const vboard::HobRecord& hob) {
     return data;
 }
 
+// A policy record with every 32-bit word that points into the pool replaced by its pool offset.
+inline std::vector<uint8_t> NormalisedRecord(const std::vector<uint8_t>& record, uint32_t pool) {
+    std::vector<uint8_t> data = record;
+    for (size_t offset = 0; offset + 4 <= data.size(); offset += 4) {
+        uint32_t word = 0;
+        std::memcpy(&word, &data[offset], 4);
+        if (word - pool < vboard::PEI_MEMORY_SIZE) {
+            word -= pool;
+            std::memcpy(&data[offset], &word, 4);
+        }
+    }
+    return data;
+}
+
 // A defect as both backends must report it: the faulting instruction's address differs between
 // them (the image's copy in flash, the host build's code), the function it names does not.
 inline std::vector<std::string> NormalisedDefects(const std::vector<std::string>& defects) {
@@ -120,6 +134,10 @@ inline void ExpectSameBoot(const Booted& image, const Booted& host) {
     if (a.reset && b.reset) {
         EXPECT_EQ(std::tie(a.reset->port, a.reset->value), std::tie(b.reset->port, b.reset->value));
     }
+    ASSERT_EQ(a.resetsRequested.size(), b.resetsRequested.size());
+    for (size_t i = 0; i < a.resetsRequested.size(); ++i) {
+        EXPECT_EQ(a.resetsRequested[i].type, b.resetsRequested[i].type);
+    }
     ASSERT_EQ(a.pcd.size(), b.pcd.size());
     for (size_t i = 0; i < a.pcd.size(); ++i) {
         EXPECT_EQ(std::tie(a.pcd[i].token, a.pcd[i].value),
@@ -132,6 +150,13 @@ inline void ExpectSameBoot(const Booted& image, const Booted& host) {
         EXPECT_EQ(a.ppis[i].installedByModule, b.ppis[i].installedByModule);
         EXPECT_EQ(image.normalise(a.ppis[i].descriptor), host.normalise(b.ppis[i].descriptor));
         EXPECT_EQ(image.normalise(a.ppis[i].interface), host.normalise(b.ppis[i].interface));
+    }
+    ASSERT_EQ(a.ppiData.size(), b.ppiData.size());
+    for (size_t i = 0; i < a.ppiData.size(); ++i) {
+        SCOPED_TRACE("policy record " + std::to_string(i));
+        EXPECT_EQ(std::memcmp(&a.ppiData[i].guid, &b.ppiData[i].guid, sizeof(Guid)), 0);
+        EXPECT_EQ(NormalisedRecord(a.ppiData[i].data, a.poolBase),
+                  NormalisedRecord(b.ppiData[i].data, b.poolBase));
     }
     ASSERT_EQ(a.hobs.size(), b.hobs.size());
     for (size_t i = 0; i < a.hobs.size(); ++i) {

@@ -138,10 +138,16 @@ TEST(Tool, HostBackendReportsNoImageStatsAndRepeats) {
     EXPECT_EQ(report["backend"], "host");
     EXPECT_TRUE(report["image_base"].is_null());
     EXPECT_TRUE(report["stats"]["instructions"].is_null());
-    // HOBs hold host addresses of the pool, which move between runs; the rest may not.
+    // HOBs and CpuPolicy's two pointers hold host addresses of the pool, which move between
+    // runs; the rest may not.
     auto again = JsonBoot({"boot", "--json", "--backend", "host"});
-    report.erase("hobs");
-    again.erase("hobs");
+    for (auto* boot : {&report, &again}) {
+        boot->erase("hobs");
+        std::string cpuPolicy = (*boot)["records"]["CpuPolicy"].get<std::string>();
+        ASSERT_EQ(cpuPolicy.size(), 72u);
+        cpuPolicy.replace(2 * 12, 8, "pool....").replace(2 * 28, 8, "pool....");
+        (*boot)["records"]["CpuPolicy"] = cpuPolicy;
+    }
     EXPECT_EQ(again, report);
 }
 
