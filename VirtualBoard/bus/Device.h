@@ -6,6 +6,11 @@
 
 namespace vboard {
 
+// The bits an access of `width` bits carries.
+constexpr uint64_t AllOnes(unsigned width) {
+    return width >= 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1;
+}
+
 class IoDevice {
 public:
     virtual ~IoDevice() = default;

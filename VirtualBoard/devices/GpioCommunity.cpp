@@ -80,8 +80,7 @@ void GpioCommunity::MmioWrite(uint32_t offset, unsigned width, uint64_t value) {
     if (reg) {
         programmed_.insert(PadId(*reg->group, reg->pad));
         const unsigned shift = 8 * (offset % 4);
-        const uint64_t widthMask = width == 64 ? ~0ull : (1ull << width) - 1;
-        const uint64_t kept = (uint64_t{LockedBits(*reg)} >> shift) & widthMask;
+        const uint64_t kept = (uint64_t{LockedBits(*reg)} >> shift) & AllOnes(width);
         value = (value & ~kept) | (Get(offset, width) & kept);
     }
     RegisterBlock::MmioWrite(offset, width, value);

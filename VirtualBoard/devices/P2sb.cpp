@@ -11,7 +11,7 @@ P2sb::P2sb(uint16_t deviceId, uint8_t revisionId) : PciConfigSpace(deviceId, rev
 
 uint64_t P2sb::MmioRead(uint32_t offset, unsigned width) {
     if (Hidden()) {
-        return width == 64 ? ~0ull : (1ull << width) - 1;
+        return AllOnes(width);
     }
     return PciConfigSpace::MmioRead(offset, width);
 }
