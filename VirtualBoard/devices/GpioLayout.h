@@ -1,5 +1,7 @@
 // Where the PCH's GPIO groups live: which community (sideband port id) holds each group and at
-// which offsets its registers lie. The two PCH series lay their groups out differently.
+// which offsets its registers lie. The two PCH series lay their groups out differently. Mirrors
+// the module's GPIO group table: the layout is written here again, not taken from the module, so
+// that a wrong offset on the module's side lands on the wrong register here.
 #pragma once
 
 #include <cstdint>
