@@ -31,6 +31,7 @@ inline constexpr uint32_t DMI_BIOS_ON_LPC = 1u << 10;
 inline constexpr uint32_t DMI_LPC_IO_DECODE = 0x2770;
 inline constexpr uint32_t DMI_LPC_IO_ENABLES = 0x2774;
 inline constexpr uint32_t DMI_TCO_BASE = 0x2778;
+inline constexpr uint16_t DMI_TCO_BASE_ENABLE = 1u << 1;
 inline constexpr uint32_t DMI_PWRM_BASE = 0x27AC;
 inline constexpr uint32_t DMI_PWRM_DESTINATION = 0x27B0;
 inline constexpr uint32_t DMI_ACPI_BASE = 0x27B4;

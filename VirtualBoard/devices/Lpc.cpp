@@ -8,7 +8,7 @@ Lpc::Lpc(uint16_t deviceId, uint8_t revisionId) : PciConfigSpace(deviceId, revis
     for (uint32_t range = 0; range < LPC_GENERIC_RANGE_COUNT; ++range) {
         Define(LPC_GENERIC_RANGE0 + 4 * range, 32, 0, LPC_GENERIC_RANGE_WRITABLE);
     }
-    Define(LPC_BIOS_DECODE, 16, LPC_BIOS_DECODE_RANGES, LPC_BIOS_DECODE_RANGES);
+    Define(LPC_BIOS_DECODE, 16, BIOS_DECODE_RANGES, BIOS_DECODE_RANGES);
 }
 
 } // namespace vboard

@@ -29,8 +29,9 @@ inline constexpr uint16_t LPC_IO_DECODE_WRITABLE = 0x1377;
 // Fixed-range enables: serial, parallel and floppy ports, then the KBC, microcontroller and
 // Super I/O configuration ports.
 inline constexpr uint16_t LPC_IO_ENABLES_WRITABLE = 0x3F0F;
-// Every BIOS range decoded from power-on; bits 5:4 are reserved.
-inline constexpr uint16_t LPC_BIOS_DECODE_RANGES = 0xFFCF;
+// The BIOS decode enable, alike on the LPC bridge, its DMI copy and the SPI function: every BIOS
+// range decoded from power-on; bits 5:4 are reserved.
+inline constexpr uint16_t BIOS_DECODE_RANGES = 0xFFCF;
 
 class Lpc : public PciConfigSpace {
 public:

@@ -1,5 +1,7 @@
 #include "devices/SpiFunction.h"
 
+#include "devices/Lpc.h"
+
 namespace vboard {
 
 namespace {
@@ -12,7 +14,7 @@ SpiFunction::SpiFunction(uint16_t deviceId, uint8_t revisionId, uint32_t lanRegi
     : PciConfigSpace(deviceId, revisionId, 0x0C8000) {
     Define(PCI_COMMAND, 16, PCI_COMMAND_MEMORY_SPACE, PCI_COMMAND_MEMORY_SPACE);
     Define(PCI_BAR0, 32, SPI_BAR0_POWER_ON, BAR_4K_MASK);
-    Define(SPI_BIOS_DECODE, 16, 0xFFCF, 0xFFCF);
+    Define(SPI_BIOS_DECODE, 16, BIOS_DECODE_RANGES, BIOS_DECODE_RANGES);
     OnWrite(PCI_COMMAND, 2, [this] { PlaceRegisters(); });
     OnWrite(PCI_BAR0, 4, [this] { PlaceRegisters(); });
     registers_.Define(SPI_LAN_REGION, 32, lanRegion);
