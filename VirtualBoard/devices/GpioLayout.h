@@ -37,6 +37,17 @@ struct GpioGroupLayout {
     uint32_t PadMask() const { return padCount >= 32 ? ~0u : (1u << padCount) - 1; }
 };
 
+// A pad id: the group id in bits 31:16, the pad within its group in bits 15:0.
+constexpr uint32_t GpioPadId(uint16_t groupId, uint32_t pad) {
+    return uint32_t{groupId} << 16 | pad;
+}
+constexpr uint16_t GpioPadGroupId(uint32_t padId) {
+    return static_cast<uint16_t>(padId >> 16);
+}
+constexpr uint32_t GpioPadInGroup(uint32_t padId) {
+    return padId & 0xFFFF;
+}
+
 // The compact series' layout for an LPC device id of that series, the full series' otherwise.
 std::span<const GpioGroupLayout> GpioGroupLayouts(bool compactSeries);
 

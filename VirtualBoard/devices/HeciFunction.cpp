@@ -26,7 +26,7 @@ void HeciRegisters::MmioWrite(uint32_t offset, unsigned width, uint64_t value) {
 }
 
 HeciFunction::HeciFunction(uint16_t deviceId, uint8_t revisionId, int32_t busyReads)
-    : PciConfigSpace(deviceId, revisionId, 0x078000), registers_(busyReads),
+    : PciConfigSpace(deviceId, revisionId, PCI_CLASS_OTHER_COMMUNICATION), registers_(busyReads),
       window_(registers_, HECI_BAR_SIZE) {
     Define(PCI_COMMAND, 16, 0,
            PCI_COMMAND_MEMORY_SPACE | PCI_COMMAND_BUS_MASTER | PCI_COMMAND_INTERRUPT_DISABLE);

@@ -2,7 +2,8 @@
 
 namespace vboard {
 
-Lpc::Lpc(uint16_t deviceId, uint8_t revisionId) : PciConfigSpace(deviceId, revisionId, 0x060100) {
+Lpc::Lpc(uint16_t deviceId, uint8_t revisionId)
+    : PciConfigSpace(deviceId, revisionId, PCI_CLASS_ISA_BRIDGE) {
     Define(LPC_IO_DECODE, 16, 0, LPC_IO_DECODE_WRITABLE);
     Define(LPC_IO_ENABLES, 16, 0, LPC_IO_ENABLES_WRITABLE);
     for (uint32_t range = 0; range < LPC_GENERIC_RANGE_COUNT; ++range) {

@@ -9,13 +9,12 @@ namespace vboard {
 namespace {
 
 constexpr uint32_t SIDEBAND_SPACE = 0x10000;
-constexpr uint32_t PCI_TO_PCI_BRIDGE = 0x060400;
 constexpr uint8_t ROOT_PORT_ID_BASE = 0x10; // root port n: device id low byte 0x10 + n
 
 } // namespace
 
 RootPortFunction::RootPortFunction(uint16_t deviceId, uint8_t revisionId, uint8_t laneConfig)
-    : PciConfigSpace(deviceId, revisionId, PCI_TO_PCI_BRIDGE) {
+    : PciConfigSpace(deviceId, revisionId, PCI_CLASS_PCI_TO_PCI_BRIDGE) {
     Define(ROOT_PORT_LANE_CONFIG, 32, uint32_t{laneConfig & 3u} << ROOT_PORT_LANE_CONFIG_SHIFT);
 }
 

@@ -3,7 +3,8 @@
 namespace vboard {
 
 Pmc::Pmc(uint16_t deviceId, uint8_t revisionId, AcpiIo& acpi)
-    : PciConfigSpace(deviceId, revisionId, 0x058000), acpiWindow_(acpi, ACPI_IO_SIZE) {
+    : PciConfigSpace(deviceId, revisionId, PCI_CLASS_OTHER_MEMORY),
+      acpiWindow_(acpi, ACPI_IO_SIZE) {
     Define(PMC_ACPI_BASE, 32, PMC_ACPI_BASE_POWER_ON, PMC_ACPI_BASE_ADDRESS);
     Define(PMC_ACPI_CONTROL, 16, PMC_ACPI_ENABLE, PMC_ACPI_ENABLE | PMC_PWRM_ENABLE);
     Define(PMC_PWRM_BASE, 32, 0, PMC_PWRM_BASE_ADDRESS);

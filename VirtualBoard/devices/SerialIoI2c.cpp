@@ -4,13 +4,12 @@ namespace vboard {
 
 namespace {
 
-constexpr uint32_t SERIAL_BUS_OTHER_CLASS = 0x0C8000;
 constexpr uint32_t BAR_4K_MASK = 0xFFFFF000;
 
 } // namespace
 
 SerialIoI2c::SerialIoI2c(uint16_t deviceId, uint8_t revisionId, SmbusBus& wire)
-    : PciConfigSpace(deviceId, revisionId, SERIAL_BUS_OTHER_CLASS), host_(wire),
+    : PciConfigSpace(deviceId, revisionId, PCI_CLASS_OTHER_SERIAL_BUS), host_(wire),
       window_(host_, I2C_MMIO_SIZE) {
     Define(PCI_COMMAND, 16, PCI_COMMAND_MEMORY_SPACE | PCI_COMMAND_BUS_MASTER,
            PCI_COMMAND_MEMORY_SPACE | PCI_COMMAND_BUS_MASTER);

@@ -11,7 +11,7 @@ constexpr uint32_t BAR_4K_MASK = 0xFFFFF000;
 } // namespace
 
 SpiFunction::SpiFunction(uint16_t deviceId, uint8_t revisionId, uint32_t lanRegion)
-    : PciConfigSpace(deviceId, revisionId, 0x0C8000) {
+    : PciConfigSpace(deviceId, revisionId, PCI_CLASS_OTHER_SERIAL_BUS) {
     Define(PCI_COMMAND, 16, PCI_COMMAND_MEMORY_SPACE, PCI_COMMAND_MEMORY_SPACE);
     Define(PCI_BAR0, 32, SPI_BAR0_POWER_ON, BAR_4K_MASK);
     Define(SPI_BIOS_DECODE, 16, BIOS_DECODE_RANGES, BIOS_DECODE_RANGES);
