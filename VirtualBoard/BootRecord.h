@@ -37,6 +37,11 @@ struct PcdRecord {
     uint64_t value = 0;
 };
 
+// A call of the reset-request PPI (which returns on this board).
+struct ResetRequestRecord {
+    uint32_t type = 0;
+};
+
 struct ResetRecord {
     uint16_t port = 0;
     uint32_t value = 0;
@@ -86,6 +91,7 @@ struct BootRecord {
     std::vector<HobRecord> hobs; // list order
     std::vector<PcdRecord> pcd;  // call order
     std::optional<ResetRecord> reset;
+    std::vector<ResetRequestRecord> resetsRequested; // call order
     BoardObservations board;
     PchObservations pch;
     GpioObservations gpio;

@@ -53,6 +53,10 @@ StatusCode BootSession::InstallCapsulePpi() {
     return modules_->InstallCapsulePpi();
 }
 
+StatusCode BootSession::InstallResetRequestPpi() {
+    return modules_->InstallResetRequestPpi();
+}
+
 StatusCode BootSession::CallEntryPoint() {
     const std::array<uint32_t, 2> args{0, ServicesPointer()};
     entryStatus_ = static_cast<StatusCode>(guest_.Call(guest_.ModuleEntryPoint(), args));
@@ -89,6 +93,7 @@ BootRecord BootSession::Record() const {
     DefectLog hobDefects;
     record.hobs = foundation_->hobs().Decode(hobDefects);
     record.pcd = modules_->pcd().Calls();
+    record.resetsRequested = modules_->resetRequest().Requests();
     record.board = ObserveBoard(board_.models());
     record.pch = ObservePch(board_.models(), board_.scenario(), *modules_);
     record.gpio = ObserveGpio(board_.models());

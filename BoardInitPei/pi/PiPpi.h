@@ -57,6 +57,13 @@ struct CapsulePpi {
 };
 static_assert(sizeof(CapsulePpi) == 12 && offsetof(CapsulePpi, CheckCapsuleUpdate) == 4);
 
+// The reset-request PPI of another module: its one member asks for a platform reset of the
+// given type. It is expected not to return; when it does, the caller goes on.
+struct ResetRequestPpi {
+    void (*RequestReset)(const ResetRequestPpi* self, uint32_t resetType);
+};
+static_assert(sizeof(ResetRequestPpi) == 4 && offsetof(ResetRequestPpi, RequestReset) == 0);
+
 // The PCD PPI's function table. The module calls only the 16-bit set at byte offset 64; the
 // entries before it are the getters, which the module never uses.
 inline constexpr uint32_t PCD_PPI_ENTRIES_BEFORE_SET16 = 16;

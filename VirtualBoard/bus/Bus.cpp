@@ -299,7 +299,7 @@ uint32_t Bus::GetSec(uint32_t eax, uint32_t ebx) {
         throw BootAbort("GETSEC leaf " + std::to_string(eax) + " is not modelled");
     }
     // Capability words past index 0 are reserved and read 0.
-    return ebx == 0 ? GETSEC_CAPABILITIES : 0;
+    return ebx == 0 ? getSecCapabilities_ : 0;
 }
 
 } // namespace vboard

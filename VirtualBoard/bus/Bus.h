@@ -27,8 +27,9 @@ inline constexpr uint32_t PCI_EXPRESS_WINDOW_SIZE = 0x10000000;
 inline constexpr uint32_t SIDEBAND_WINDOW_BASE = 0xFD000000;
 inline constexpr uint32_t SIDEBAND_WINDOW_SIZE = 0x01000000;
 
-// What GETSEC[CAPABILITIES] returns: chipset present (bit 0) and the leaves ENTERACCS, EXITAC,
-// SENTER, SEXIT, PARAMETERS, SMCTRL and WAKEUP (bits 2..8), as on a TXT-capable desktop part.
+// What GETSEC[CAPABILITIES] returns unless the processor model says otherwise: chipset present
+// (bit 0) and the leaves ENTERACCS, EXITAC, SENTER, SEXIT, PARAMETERS, SMCTRL and WAKEUP
+// (bits 2..8), as on a part whose chipset supports the measured launch.
 inline constexpr uint32_t GETSEC_CAPABILITIES = 0x000001FD;
 inline constexpr uint32_t CR4_SMXE = 1u << 14;
 
@@ -71,7 +72,7 @@ public:
 
     // Processor state the module reaches through instructions that are not traced accesses.
     bool RdRand(uint32_t* value);
-    // Only GETSEC[CAPABILITIES] is modelled (GETSEC_CAPABILITIES). Without SMX in CPUID leaf 1 or
+    // Only GETSEC[CAPABILITIES] is modelled (SetGetSecCapabilities). Without SMX in CPUID leaf 1 or
     // with CR4.SMXE clear the processor raises #UD, which ends the boot as a BootAbort.
     uint32_t GetSec(uint32_t eax, uint32_t ebx);
     uint32_t Cr4() const { return cr4_; }
@@ -83,6 +84,7 @@ public:
     }
     void SetMsr(uint32_t index, uint64_t value) { msrs_[index] = value; }
     void SetTscHz(uint64_t hz) { tscHz_ = hz; }
+    void SetGetSecCapabilities(uint32_t capabilities) { getSecCapabilities_ = capabilities; }
     // RDRAND fails this many times before it delivers values.
     void SetRdRandFailures(uint32_t failures) { rdrandFailures_ = failures; }
     // Virtual time after which any access throws BootAbort: a module loop that never ends
@@ -121,6 +123,7 @@ private:
     std::map<uint32_t, std::array<uint32_t, 4>> cpuid_;
     std::map<uint32_t, uint64_t> msrs_;
     uint64_t tscHz_ = 2'000'000'000;
+    uint32_t getSecCapabilities_ = GETSEC_CAPABILITIES;
     uint32_t cr4_ = 0;
     uint32_t rdrandFailures_ = 0;
     uint32_t rdrandState_ = 0x2545F491;

@@ -23,7 +23,7 @@ FruImage FruContents(const FruScenario& fru) {
 
 BoardModels::BoardModels(const Scenario& scenario, Clock& clock)
     : mobile_(IsCompactPch(scenario.lpcDeviceId)), pmcPresent_(scenario.pmcPresent),
-      tscHz_(scenario.tscHz),
+      tscHz_(scenario.tscHz), cpu_(scenario.cpu),
       hostBridge_(mobile_ ? HOST_BRIDGE_ID_MOBILE : HOST_BRIDGE_ID_DESKTOP, HOST_BRIDGE_REVISION),
       pchIdentity_(IdentifyPch(scenario.lpcDeviceId, scenario.lpcRevisionId)),
       me_(scenario.lpcDeviceId, scenario.lpcRevisionId, scenario.me),
@@ -49,7 +49,7 @@ BoardModels::BoardModels(const Scenario& scenario, Clock& clock)
 }
 
 void BoardModels::Attach(Bus& bus) {
-    ApplyProcessorModel(bus, mobile_, tscHz_);
+    ApplyProcessorModel(bus, mobile_, tscHz_, cpu_);
     bus.MapPciFunction(0, 0, hostBridge_);
     me_.Attach(bus);
     bus.MapPciFunction(LPC_DEVICE, LPC_FUNCTION, lpc_);
@@ -68,6 +68,7 @@ void BoardModels::Attach(Bus& bus) {
     bus.MapIo(SUPER_IO_INDEX_PORT, SUPER_IO_PORT_COUNT, superIo_);
     bus.MapIo(PIT_FIRST_PORT, PIT_PORT_COUNT, pit_);
     bus.MapIo(RESET_CONTROL_PORT, 1, resetControl_);
+    bus.MapIo(RTC_FIRST_PORT, RTC_PORT_COUNT, rtc_);
     bus.MapIo(POST_CODE_PORT, POST_CODE_PORT_COUNT, postCodes_);
     gpio_.Attach(bus, p2sb_);
 }

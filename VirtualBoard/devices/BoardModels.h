@@ -20,6 +20,7 @@
 #include "devices/PostCodePort.h"
 #include "devices/PsfPort.h"
 #include "devices/ResetControl.h"
+#include "devices/RtcCmos.h"
 #include "devices/SidebandPorts.h"
 #include "devices/SmbusBus.h"
 #include "devices/SmbusEeprom.h"
@@ -79,6 +80,8 @@ public:
     AcpiIo& acpi() { return acpi_; }
     Pit8254& pit() { return pit_; }
     ResetControl& resetControl() { return resetControl_; }
+    // The RTC and both banks of its CMOS RAM.
+    RtcCmos& rtc() { return rtc_; }
     // Device 31 function 4: SMBus base and enables, TCO base.
     SmbusFunction& smbus() { return smbus_; }
     SmbusHostController& smbusHost() { return smbusHost_; }
@@ -94,6 +97,7 @@ private:
     bool mobile_;
     bool pmcPresent_;
     uint64_t tscHz_;
+    CpuScenario cpu_;
     HostBridge hostBridge_;
     PchIdentity pchIdentity_;
     MeDevice me_;
@@ -109,6 +113,7 @@ private:
     Pmc pmc_;
     Pit8254 pit_;
     ResetControl resetControl_;
+    RtcCmos rtc_;
     PostCodePort postCodes_;
     SmbusBus smbusBus_;
     SmbusHostController smbusHost_{smbusBus_};

@@ -8,8 +8,9 @@ Pmc::Pmc(uint16_t deviceId, uint8_t revisionId, AcpiIo& acpi)
     // Bit 7 enables the ACPI I/O decode, bit 8 the PWRM decode.
     Define(PMC_ACPI_CONTROL, 16, PMC_ACPI_ENABLE, 0x0180);
     Define(PMC_PWRM_BASE, 32, 0, 0xFFFF0000);
-    // Power-failure and RTC-power flags; software reads them and writes them back as it likes.
-    Define(PMC_GEN_PMCON_B, 8, 0, 0xFF);
+    // Power-failure and RTC-power flags (bits 1 and 2) and the byte above them; software reads
+    // them and writes them back as it likes.
+    Define(PMC_GEN_PMCON_B, 16, 0, 0xFFFF);
     OnWrite(PMC_ACPI_BASE, 2, [this] { PlaceAcpiBlock(); });
     OnWrite(PMC_ACPI_CONTROL, 1, [this] { PlaceAcpiBlock(); });
     OnWrite(PMC_ACPI_CONTROL + 1, 1, [this] { PlacePwrmBlock(); });

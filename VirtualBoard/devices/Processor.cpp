@@ -2,17 +2,34 @@
 
 namespace vboard {
 
-void ApplyProcessorModel(Bus& bus, bool mobile, uint64_t tscHz) {
-    // "GenuineIntel" in EBX, EDX, ECX; highest basic leaf 0x16.
+namespace {
+
+// CPUID leaf 1 ECX/EDX: the feature flags of the core before the OS enables XSAVE (OSXSAVE
+// clear), SMX included.
+constexpr uint32_t CPUID1_ECX_FEATURES = 0x77FAFBFF;
+constexpr uint32_t CPUID1_EDX_FEATURES = 0xBFEBFBFF;
+static_assert((CPUID1_ECX_FEATURES & CPUID_SMX) != 0);
+
+} // namespace
+
+void ApplyProcessorModel(Bus& bus, bool mobile, uint64_t tscHz, const CpuScenario& cpu) {
+    // The vendor string in EBX, EDX, ECX; highest basic leaf 0x16.
     bus.SetCpuidLeaf(0, {0x16, 0x756E6547, 0x6C65746E, 0x49656E69});
-    // EBX: 64-byte CLFLUSH line, 8 logical processors, APIC id 0. ECX/EDX: the feature flags of
-    // a Skylake core before the OS enables XSAVE (OSXSAVE clear), SMX included.
-    bus.SetCpuidLeaf(1, {mobile ? CPUID_SIGNATURE_MOBILE : CPUID_SIGNATURE_DESKTOP, 0x00080800,
-                         0x77FAFBFF, 0xBFEBFBFF});
+    // EBX: 64-byte CLFLUSH line, 8 logical processors, APIC id 0.
+    bus.SetCpuidLeaf(1, {cpu.signature.value_or(DefaultCpuSignature(mobile)), 0x00080800,
+                         cpu.smx ? CPUID1_ECX_FEATURES : CPUID1_ECX_FEATURES & ~CPUID_SMX,
+                         CPUID1_EDX_FEATURES});
     bus.SetCpuidLeaf(0x80000000, {0x80000008, 0, 0, 0});
     // 39 physical and 48 linear address bits.
     bus.SetCpuidLeaf(0x80000008, {0x00003027, 0, 0, 0});
     bus.SetTscHz(tscHz);
+    bus.SetGetSecCapabilities(cpu.getsecCapabilities);
+    bus.SetMsr(MSR_FEATURE_CONTROL, FEATURE_CONTROL_POWER_ON);
+    bus.SetMsr(MSR_MTRR_CAPABILITIES, MTRR_CAPABILITIES_POWER_ON);
+    bus.SetMsr(MSR_PRMRR_VALID_CONFIG, PRMRR_VALID_CONFIG_POWER_ON);
+    for (const auto& [index, value] : cpu.msrs) {
+        bus.SetMsr(index, value);
+    }
 }
 
 } // namespace vboard

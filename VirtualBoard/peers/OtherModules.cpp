@@ -4,7 +4,7 @@ namespace vboard {
 
 OtherModules::OtherModules(PeiFoundation& foundation, const Scenario& scenario)
     : foundation_(foundation), variables_(foundation, scenario.variables), pcd_(foundation),
-      capsule_(foundation, scenario.capsule) {}
+      capsule_(foundation, scenario.capsule), resetRequest_(foundation) {}
 
 StatusCode OtherModules::InstallVariablePpi() {
     return foundation_.ppis().Install(variables_.List(), false);
@@ -16,6 +16,10 @@ StatusCode OtherModules::InstallPcdPpi() {
 
 StatusCode OtherModules::InstallCapsulePpi() {
     return foundation_.ppis().Install(capsule_.List(), false);
+}
+
+StatusCode OtherModules::InstallResetRequestPpi() {
+    return foundation_.ppis().Install(resetRequest_.List(), false);
 }
 
 } // namespace vboard

@@ -5,6 +5,7 @@
 #include "peers/CapsulePpiModel.h"
 #include "peers/PcdPpiModel.h"
 #include "peers/ReadOnlyVariablePpi.h"
+#include "peers/ResetRequestPpiModel.h"
 #include "scenario/Scenario.h"
 
 namespace vboard {
@@ -19,16 +20,19 @@ public:
     StatusCode InstallVariablePpi();
     StatusCode InstallPcdPpi();
     StatusCode InstallCapsulePpi();
+    StatusCode InstallResetRequestPpi();
 
     ReadOnlyVariablePpi& variables() { return variables_; }
     PcdPpiModel& pcd() { return pcd_; }
     CapsulePpiModel& capsule() { return capsule_; }
+    ResetRequestPpiModel& resetRequest() { return resetRequest_; }
 
 private:
     PeiFoundation& foundation_;
     ReadOnlyVariablePpi variables_;
     PcdPpiModel pcd_;
     CapsulePpiModel capsule_;
+    ResetRequestPpiModel resetRequest_;
 };
 
 } // namespace vboard

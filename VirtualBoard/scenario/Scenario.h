@@ -93,6 +93,14 @@ struct I2cScenario {
     std::vector<uint8_t> expanders = {0x22, 0x23}; // 7-bit addresses at which an expander answers
 };
 
+// The processor: its identity, what GETSEC reports and the MSRs that differ from power-on.
+struct CpuScenario {
+    std::optional<uint32_t> signature; // CPUID leaf 1 EAX; none: the model's for the PCH
+    bool smx = true;                   // CPUID leaf 1 ECX bit 6 (safer-mode extensions)
+    uint32_t getsecCapabilities = 0;   // GETSEC[CAPABILITIES] EAX
+    std::map<uint32_t, uint64_t> msrs; // MSR number to its value; others keep the power-on value
+};
+
 struct Scenario {
     std::string name = "default";
     BootMode bootMode = BOOT_WITH_FULL_CONFIGURATION; // what the foundation reports at entry
@@ -100,6 +108,8 @@ struct Scenario {
     std::vector<ScenarioVariable> variables;
     std::vector<ScenarioHob> hobs;
     bool pcdPpi = true;
+    // The reset-request PPI of another module: records each request and returns.
+    bool resetRequestPpi = true;
     FoundationFaults faults;
 
     // PCH identity (LPC device id and revision).
@@ -124,6 +134,7 @@ struct Scenario {
     MeScenario me;
     GpioScenario gpio;
     I2cScenario i2c;
+    CpuScenario cpu;
 };
 
 // The board that boots when no scenario file is given: a "mini Pellun ULT" on a series-1 PCH.

@@ -410,6 +410,57 @@ std::vector<int64_t> Integers(const Value& value, int64_t min, int64_t max) {
     return numbers;
 }
 
+// "0x1FB": a hexadecimal number with its prefix and at most `digits` digits.
+std::optional<uint64_t> PrefixedHex(std::string_view text, size_t digits) {
+    if (text.size() < 3 || text.size() > 2 + digits || text[0] != '0' ||
+        (text[1] != 'x' && text[1] != 'X')) {
+        return std::nullopt;
+    }
+    uint64_t number = 0;
+    const char* end = text.data() + text.size();
+    const auto parsed = std::from_chars(text.data() + 2, end, number, 16);
+    if (parsed.ec != std::errc{} || parsed.ptr != end) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+constexpr std::string_view MSR_TABLE_EXPECTED =
+    "a table of MSR numbers to values, e.g. { \"0x1FB\" = 0xE0 }";
+constexpr std::string_view MSR_VALUE_EXPECTED =
+    "an integer 0..0x7FFFFFFFFFFFFFFF or a string \"0x\" with up to 16 hex digits";
+
+// Keys are MSR numbers in hexadecimal ("0x1FB"); values 64-bit. A TOML integer stops at 2^63 - 1,
+// so a value with bit 63 is given as a hex string.
+std::map<uint32_t, uint64_t> MsrValues(const Value& value) {
+    const toml::table* table = value.node().as_table();
+    if (table == nullptr) {
+        value.Fail();
+    }
+    std::map<uint32_t, uint64_t> msrs;
+    for (const auto& [key, node] : *table) {
+        const std::string path = "cpu.msr." + std::string(key.str());
+        const auto index = PrefixedHex(key.str(), 8);
+        if (!index) {
+            value.context().Fail(key.source(), "key '" + path +
+                                                   "': expected an MSR number such as \"0x1FB\" "
+                                                   "(0x0..0xFFFFFFFF)");
+        }
+        const Value msr(node, path, MSR_VALUE_EXPECTED, value.context());
+        if (node.is_string()) {
+            const auto number = PrefixedHex(msr.String(), 16);
+            if (!number) {
+                msr.Fail();
+            }
+            msrs[static_cast<uint32_t>(*index)] = *number;
+        } else {
+            msrs[static_cast<uint32_t>(*index)] =
+                static_cast<uint64_t>(msr.Integer(0, std::numeric_limits<int64_t>::max()));
+        }
+    }
+    return msrs;
+}
+
 constexpr std::pair<std::string_view, CapsuleState> CAPSULE_STATES[] = {
     {"absent", CapsuleState::Absent},
     {"none", CapsuleState::NoCapsule},
@@ -514,8 +565,20 @@ const Rule<Scenario> SCENARIO_RULES[] = {
          scenario.tscHz =
              static_cast<uint64_t>(value.Integer(1, std::numeric_limits<int64_t>::max()));
      }},
+    {"cpu.signature", "an integer 0..0xFFFFFFFF (CPUID leaf 1 EAX)",
+     [](const Value& value, Scenario& scenario) { scenario.cpu.signature = Uint32(value, 0); }},
+    {"cpu.smx", "true or false",
+     [](const Value& value, Scenario& scenario) { scenario.cpu.smx = value.Boolean(); }},
+    {"cpu.getsec_capabilities", "an integer 0..0xFFFFFFFF (GETSEC[CAPABILITIES] EAX)",
+     [](const Value& value, Scenario& scenario) {
+         scenario.cpu.getsecCapabilities = *Uint32(value, 0);
+     }},
+    {"cpu.msr", MSR_TABLE_EXPECTED,
+     [](const Value& value, Scenario& scenario) { scenario.cpu.msrs = MsrValues(value); }},
     {"ppis.pcd", "true or false",
      [](const Value& value, Scenario& scenario) { scenario.pcdPpi = value.Boolean(); }},
+    {"ppis.reset_request", "true or false",
+     [](const Value& value, Scenario& scenario) { scenario.resetRequestPpi = value.Boolean(); }},
     {"foundation.fail_allocation", "an integer 1..0xFFFFFFFF (the failing AllocatePool call)",
      [](const Value& value, Scenario& scenario) {
          scenario.faults.failAllocation = Uint32(value, 1);

@@ -1,0 +1,21 @@
+#include "policy/CpuSignature.h"
+
+#include "core/HwAccess.h"
+
+namespace {
+constexpr uint32_t CPUID_VERSION_INFO = 1;
+}
+
+uint32_t GetCpuSignature() {
+    uint32_t signature;
+    Cpuid(CPUID_VERSION_INFO, &signature, nullptr, nullptr, nullptr);
+    return signature;
+}
+
+uint32_t GetCpuFamilyModel() {
+    return GetCpuSignature() & CPU_SIGNATURE_FAMILY_MODEL_MASK;
+}
+
+uint32_t GetCpuStepping() {
+    return GetCpuSignature() & CPU_SIGNATURE_STEPPING_MASK;
+}
