@@ -3,6 +3,7 @@
 #pragma once
 
 #include "GpioObservations.h"
+#include "MemoryObservations.h"
 #include "bus/Trace.h"
 #include "devices/PchIdentity.h"
 #include "devices/SmbusBus.h"
@@ -95,6 +96,7 @@ struct BootRecord {
     BoardObservations board;
     PchObservations pch;
     GpioObservations gpio;
+    MemoryObservations memory;
     std::vector<std::string> defects;
     uint32_t poolBase = 0; // guest address of the PEI pool, for normalising pool addresses
     uint64_t accesses = 0;

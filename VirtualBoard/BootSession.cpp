@@ -4,6 +4,7 @@
 #include "MemoryMap.h"
 #include "ObserveBoard.h"
 #include "ObserveGpio.h"
+#include "ObserveMemory.h"
 #include "ObservePch.h"
 #include "devices/BoardModels.h"
 #include "pi/Guids.h"
@@ -57,6 +58,10 @@ StatusCode BootSession::InstallResetRequestPpi() {
     return modules_->InstallResetRequestPpi();
 }
 
+StatusCode BootSession::InstallOverrideGatePpi() {
+    return modules_->InstallOverrideGatePpi();
+}
+
 StatusCode BootSession::CallEntryPoint() {
     const std::array<uint32_t, 2> args{0, ServicesPointer()};
     entryStatus_ = static_cast<StatusCode>(guest_.Call(guest_.ModuleEntryPoint(), args));
@@ -97,6 +102,7 @@ BootRecord BootSession::Record() const {
     record.board = ObserveBoard(board_.models());
     record.pch = ObservePch(board_.models(), board_.scenario(), *modules_);
     record.gpio = ObserveGpio(board_.models());
+    record.memory = ObserveMemory(record.ppis, guest_, *modules_);
     record.defects = foundation_->defects().Messages();
     record.defects.insert(record.defects.end(), hobDefects.Messages().begin(),
                           hobDefects.Messages().end());

@@ -1,18 +1,17 @@
 #include "memory/ProcessorConditions.h"
 
 #include "core/HwAccess.h"
+#include "policy/CpuSignature.h"
 
 namespace {
 
-constexpr uint32_t CPUID_VERSION_INFO = 1;
 constexpr uint32_t PCI_DEVICE_ID_OFFSET = 2;
 
 } // namespace
 
 ProcessorIdentity ReadProcessorIdentity() {
-    uint32_t eax = 0;
-    Cpuid(CPUID_VERSION_INFO, &eax, nullptr, nullptr, nullptr);
-    return {eax & CPU_SIGNATURE_MASK, eax & CPU_STEPPING_MASK};
+    const uint32_t signature = GetCpuSignature();
+    return {signature & CPU_SIGNATURE_FAMILY_MODEL_MASK, signature & CPU_SIGNATURE_STEPPING_MASK};
 }
 
 uint16_t ReadHostBridgeDeviceId() {

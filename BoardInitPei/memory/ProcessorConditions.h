@@ -15,7 +15,7 @@ struct ProcessorIdentity {
     uint32_t Stepping;
 };
 
-// One CPUID leaf 1.
+// The signature without its stepping, and the stepping, from one CPUID leaf 1.
 ProcessorIdentity ReadProcessorIdentity();
 // The 16-bit device id of bus 0 device 0 function 0.
 uint16_t ReadHostBridgeDeviceId();

@@ -14,6 +14,9 @@ bool IsCompactPch(uint16_t lpcDeviceId) {
 constexpr uint16_t HOST_BRIDGE_ID_DESKTOP = 0x191F; // 4 cores, GT2
 constexpr uint16_t HOST_BRIDGE_ID_MOBILE = 0x1904;  // 2 cores, GT2
 constexpr uint8_t HOST_BRIDGE_REVISION = 0x07;
+constexpr uint16_t GRAPHICS_ID_DESKTOP = 0x1912; // GT2
+constexpr uint16_t GRAPHICS_ID_MOBILE = 0x1916;  // GT2
+constexpr uint8_t GRAPHICS_REVISION = 0x06;
 
 FruImage FruContents(const FruScenario& fru) {
     return fru.raw ? RawFruImage(*fru.raw) : BuildFruImage(fru.manufacturer, fru.product);
@@ -24,7 +27,11 @@ FruImage FruContents(const FruScenario& fru) {
 BoardModels::BoardModels(const Scenario& scenario, Clock& clock)
     : mobile_(IsCompactPch(scenario.lpcDeviceId)), pmcPresent_(scenario.pmcPresent),
       tscHz_(scenario.tscHz), cpu_(scenario.cpu),
-      hostBridge_(mobile_ ? HOST_BRIDGE_ID_MOBILE : HOST_BRIDGE_ID_DESKTOP, HOST_BRIDGE_REVISION),
+      hostBridge_(scenario.memory.hostBridgeDeviceId.value_or(mobile_ ? HOST_BRIDGE_ID_MOBILE
+                                                                      : HOST_BRIDGE_ID_DESKTOP),
+                  HOST_BRIDGE_REVISION),
+      graphicsPresent_(scenario.memory.graphicsPresent),
+      graphics_(mobile_ ? GRAPHICS_ID_MOBILE : GRAPHICS_ID_DESKTOP, GRAPHICS_REVISION),
       pchIdentity_(IdentifyPch(scenario.lpcDeviceId, scenario.lpcRevisionId)),
       me_(scenario.lpcDeviceId, scenario.lpcRevisionId, scenario.me),
       p2sb_(PchFunctionId(scenario.lpcDeviceId, 0x20), scenario.lpcRevisionId),
@@ -46,11 +53,17 @@ BoardModels::BoardModels(const Scenario& scenario, Clock& clock)
     smbus_.SetTcoLocked(scenario.pch.tcoLocked);
     smbus_.SetTcoBlock(tco_, TCO_IO_SIZE);
     tco_.SetTimerStuck(scenario.pch.tcoTimerStuck);
+    for (const auto& [index, value] : scenario.memory.cmos) {
+        rtc_.SetByte(index, value);
+    }
 }
 
 void BoardModels::Attach(Bus& bus) {
     ApplyProcessorModel(bus, mobile_, tscHz_, cpu_);
     bus.MapPciFunction(0, 0, hostBridge_);
+    if (graphicsPresent_) {
+        bus.MapPciFunction(GRAPHICS_DEVICE, GRAPHICS_FUNCTION, graphics_);
+    }
     me_.Attach(bus);
     bus.MapPciFunction(LPC_DEVICE, LPC_FUNCTION, lpc_);
     bus.MapPciFunction(P2SB_DEVICE, P2SB_FUNCTION, p2sb_);

@@ -4,7 +4,11 @@ namespace vboard {
 
 OtherModules::OtherModules(PeiFoundation& foundation, const Scenario& scenario)
     : foundation_(foundation), variables_(foundation, scenario.variables), pcd_(foundation),
-      capsule_(foundation, scenario.capsule), resetRequest_(foundation) {}
+      capsule_(foundation, scenario.capsule), resetRequest_(foundation) {
+    if (scenario.memory.overrideGate) {
+        overrideGate_.emplace(foundation, *scenario.memory.overrideGate);
+    }
+}
 
 StatusCode OtherModules::InstallVariablePpi() {
     return foundation_.ppis().Install(variables_.List(), false);
@@ -20,6 +24,11 @@ StatusCode OtherModules::InstallCapsulePpi() {
 
 StatusCode OtherModules::InstallResetRequestPpi() {
     return foundation_.ppis().Install(resetRequest_.List(), false);
+}
+
+StatusCode OtherModules::InstallOverrideGatePpi() {
+    return overrideGate_ ? foundation_.ppis().Install(overrideGate_->List(), false)
+                         : STATUS_NOT_FOUND;
 }
 
 } // namespace vboard

@@ -3,10 +3,13 @@
 
 #include "foundation/PeiFoundation.h"
 #include "peers/CapsulePpiModel.h"
+#include "peers/OverrideGatePpiModel.h"
 #include "peers/PcdPpiModel.h"
 #include "peers/ReadOnlyVariablePpi.h"
 #include "peers/ResetRequestPpiModel.h"
 #include "scenario/Scenario.h"
+
+#include <optional>
 
 namespace vboard {
 
@@ -21,11 +24,17 @@ public:
     StatusCode InstallPcdPpi();
     StatusCode InstallCapsulePpi();
     StatusCode InstallResetRequestPpi();
+    // Only when the scenario has the override-gate PPI.
+    StatusCode InstallOverrideGatePpi();
 
     ReadOnlyVariablePpi& variables() { return variables_; }
     PcdPpiModel& pcd() { return pcd_; }
     CapsulePpiModel& capsule() { return capsule_; }
     ResetRequestPpiModel& resetRequest() { return resetRequest_; }
+    // Null when the scenario has no override-gate PPI.
+    const OverrideGatePpiModel* overrideGate() const {
+        return overrideGate_ ? &*overrideGate_ : nullptr;
+    }
 
 private:
     PeiFoundation& foundation_;
@@ -33,6 +42,7 @@ private:
     PcdPpiModel pcd_;
     CapsulePpiModel capsule_;
     ResetRequestPpiModel resetRequest_;
+    std::optional<OverrideGatePpiModel> overrideGate_;
 };
 
 } // namespace vboard
