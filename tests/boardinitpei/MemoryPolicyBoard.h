@@ -48,14 +48,26 @@ struct MemoryPolicyBoard {
         return reinterpret_cast<MemoryPolicyRecord*>(policy);
     }
 
-    // The data of the first GUID HOB named `guid`, or nullopt.
-    std::optional<std::vector<uint8_t>> HobData(const Guid& guid) {
+    // The first `length` data bytes of the first GUID HOB named `guid` (its data area is
+    // padded to a multiple of 8), or nullopt when there is none or its data is shorter.
+    std::optional<std::vector<uint8_t>> HobData(const Guid& guid, size_t length) {
         for (const auto& hob : powered.session->Record().hobs) {
             if (hob.guid && std::memcmp(&*hob.guid, &guid, sizeof(Guid)) == 0) {
-                return hob.data;
+                if (hob.data.size() < length || hob.data.size() >= length + 8) {
+                    return std::nullopt;
+                }
+                return std::vector<uint8_t>(hob.data.begin(), hob.data.begin() + length);
             }
         }
         return std::nullopt;
+    }
+    bool HasHob(const Guid& guid) {
+        for (const auto& hob : powered.session->Record().hobs) {
+            if (hob.guid && std::memcmp(&*hob.guid, &guid, sizeof(Guid)) == 0) {
+                return true;
+            }
+        }
+        return false;
     }
 
     PoweredBoard powered;

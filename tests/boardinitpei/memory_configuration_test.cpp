@@ -94,8 +94,8 @@ TEST(UpdateMemoryPolicy, WithoutPlatformInfoOnlyTheBoardIndependentStepsRun) {
     EXPECT_EQ(r->Block1.Word6C, 0x01050016u) << "the default";
     EXPECT_EQ(r->Block8.WindowBase0C, 0xFED90000u) << "the default";
     EXPECT_EQ(r->Block5.MemorySize, 0x24C04000u) << "the memory-type information still runs";
-    EXPECT_TRUE(board.HobData(MEMORY_TYPE_INFORMATION_GUID));
-    EXPECT_TRUE(board.HobData(GRAPHICS_PRESENT_HOB_GUID));
+    EXPECT_TRUE(board.HobData(MEMORY_TYPE_INFORMATION_GUID, 64));
+    EXPECT_TRUE(board.HobData(GRAPHICS_PRESENT_HOB_GUID, 1));
 }
 
 struct SettingCase {
