@@ -42,6 +42,9 @@ BootRecord Board::Boot(Guest& guest) {
         if (scenario_.capsule != CapsuleState::Absent) {
             session->InstallCapsulePpi();
         }
+        if (scenario_.externalTuningPpi) {
+            session->InstallExternalTuningPpi();
+        }
         if (scenario_.resetRequestPpi) {
             session->InstallResetRequestPpi();
         }

@@ -25,6 +25,14 @@ struct PpiRecord {
     uint32_t interface = 0;  // guest address of the interface
 };
 
+// The record a PPI installed by the module points to, as it stood when the boot ended: the
+// policy PPIs whose record size the board knows (ObservePolicies.h).
+struct PpiDataRecord {
+    Guid guid{};
+    uint32_t interface = 0;
+    std::vector<uint8_t> data;
+};
+
 struct HobRecord {
     uint32_t address = 0; // guest address of the HOB header
     uint16_t type = 0;
@@ -88,9 +96,10 @@ struct BootRecord {
     std::optional<StatusCode> mainSequenceStatus;
     BootMode bootMode = 0; // the foundation's boot mode when the boot ended
     std::vector<uint16_t> postCodes;
-    std::vector<PpiRecord> ppis; // install order
-    std::vector<HobRecord> hobs; // list order
-    std::vector<PcdRecord> pcd;  // call order
+    std::vector<PpiRecord> ppis;        // install order
+    std::vector<PpiDataRecord> ppiData; // install order
+    std::vector<HobRecord> hobs;        // list order
+    std::vector<PcdRecord> pcd;         // call order
     std::optional<ResetRecord> reset;
     std::vector<ResetRequestRecord> resetsRequested; // call order
     BoardObservations board;

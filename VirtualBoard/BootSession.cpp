@@ -6,6 +6,7 @@
 #include "ObserveGpio.h"
 #include "ObserveMemory.h"
 #include "ObservePch.h"
+#include "ObservePolicies.h"
 #include "devices/BoardModels.h"
 #include "pi/Guids.h"
 
@@ -54,6 +55,10 @@ StatusCode BootSession::InstallCapsulePpi() {
     return modules_->InstallCapsulePpi();
 }
 
+StatusCode BootSession::InstallExternalTuningPpi() {
+    return modules_->InstallExternalTuningPpi();
+}
+
 StatusCode BootSession::InstallResetRequestPpi() {
     return modules_->InstallResetRequestPpi();
 }
@@ -95,6 +100,7 @@ BootRecord BootSession::Record() const {
     record.bootMode = foundation_->bootMode();
     record.postCodes = board_.models().PostCodes();
     record.ppis = foundation_->ppis().Installed();
+    record.ppiData = ObservePolicyRecords(guest_, record.ppis);
     DefectLog hobDefects;
     record.hobs = foundation_->hobs().Decode(hobDefects);
     record.pcd = modules_->pcd().Calls();

@@ -37,6 +37,7 @@ public:
     StatusCode InstallPcdPpi();
     StatusCode InstallCapsulePpi();
     StatusCode InstallOverrideGatePpi();
+    StatusCode InstallExternalTuningPpi();
     StatusCode InstallResetRequestPpi();
     // The PEI dispatcher's call of the module: file handle 0 and the services pointer.
     StatusCode CallEntryPoint();

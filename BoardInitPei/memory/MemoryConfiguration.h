@@ -6,9 +6,8 @@
 #include "memory/MemoryPolicy.h"
 #include "policy/PlatformConfigDefaults.h"
 
-// UpdateMemoryPolicyFrom with the built-in PlatformConfigDefaults. Always STATUS_SUCCESS.
-StatusCode UpdateMemoryPolicy(MemoryPolicy* policy);
-// The same with the settings of `config`.
+// UpdateMemoryPolicy (MemoryPolicy.h) with the settings of `config` instead of the built-in
+// PlatformConfigDefaults. Always STATUS_SUCCESS.
 StatusCode UpdateMemoryPolicyFrom(MemoryPolicy* policy, const PlatformConfig& config);
 
 // Block 4 +0x40: the memory code's message level for a debug message mask.

@@ -93,3 +93,6 @@ static_assert(MEMORY_POLICY_ALLOCATION == sizeof(MemoryPolicyRecord));
 // Finds block `id` through the offset table. STATUS_INVALID_PARAMETER for an id of
 // MAX_CONFIG_BLOCKS or more, STATUS_NOT_FOUND when no block has the id; `block` is then unchanged.
 [[nodiscard]] StatusCode GetConfigBlock(const MemoryPolicy* policy, uint16_t id, void** block);
+// Fills the record from the built-in settings, variables, the board and the processor
+// (MemoryConfiguration.cpp). Always STATUS_SUCCESS.
+StatusCode UpdateMemoryPolicy(MemoryPolicy* policy);

@@ -31,15 +31,9 @@ constexpr SteppingCode STEPPINGS[] = {
     {PCH_SERIES_COMPACT, 0x20, 37}, {PCH_SERIES_COMPACT, 0x21, 38},
 };
 
-struct PortCounts {
-    uint8_t RootPorts;
-    uint8_t SataPorts;
-    uint8_t Usb3Ports;
-};
-
-constexpr PortCounts FULL_SERIES_PORTS = {20, 8, 10};
-constexpr PortCounts COMPACT_SERIES_PORTS = {12, 3, 6};
-constexpr PortCounts NO_PORTS = {0, 0, 0};
+constexpr PchPortCounts FULL_SERIES_PORTS = {20, 8, 16, 10};
+constexpr PchPortCounts COMPACT_SERIES_PORTS = {12, 3, 12, 6};
+constexpr PchPortCounts NO_PORTS = {0, 0, 0, 0};
 
 static uint32_t LpcConfig() {
     return PciExpressAddress(PCH_DEVICE, PCH_LPC_FUNCTION);
@@ -54,7 +48,7 @@ static uint32_t SeriesOf(uint16_t deviceId) {
     return PCH_SERIES_UNSUPPORTED;
 }
 
-static PortCounts PortsOf(uint32_t series) {
+PchPortCounts GetPchPortCounts(uint32_t series) {
     switch (series) {
     case PCH_SERIES_FULL:
         return FULL_SERIES_PORTS;
@@ -85,13 +79,13 @@ uint32_t GetPchFamily() {
 }
 
 uint8_t GetPchRootPortCount() {
-    return PortsOf(GetPchSeries()).RootPorts;
+    return GetPchPortCounts(GetPchSeries()).RootPorts;
 }
 
 uint8_t GetPchSataPortCount() {
-    return PortsOf(GetPchSeries()).SataPorts;
+    return GetPchPortCounts(GetPchSeries()).SataPorts;
 }
 
 uint8_t GetPchUsb3PortCount() {
-    return PortsOf(GetPchSeries()).Usb3Ports;
+    return GetPchPortCounts(GetPchSeries()).Usb3Ports;
 }

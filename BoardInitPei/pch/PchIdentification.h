@@ -14,7 +14,16 @@ inline constexpr uint32_t PCH_FAMILY_OTHER = 2;
 
 inline constexpr uint32_t PCH_STEPPING_NONE = 39;
 
+struct PchPortCounts {
+    uint8_t RootPorts;
+    uint8_t SataPorts;
+    uint8_t Usb2Ports;
+    uint8_t Usb3Ports;
+};
+
 uint32_t GetPchSeries();
+// The ports a PCH of `series` has; none for a series other than 1 and 2.
+PchPortCounts GetPchPortCounts(uint32_t series);
 uint32_t GetPchStepping();
 uint32_t GetPchFamily();
 uint8_t GetPchRootPortCount();

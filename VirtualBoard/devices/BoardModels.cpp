@@ -18,6 +18,10 @@ constexpr uint16_t GRAPHICS_ID_DESKTOP = 0x1912; // GT2
 constexpr uint16_t GRAPHICS_ID_MOBILE = 0x1916;  // GT2
 constexpr uint8_t GRAPHICS_REVISION = 0x06;
 
+// Flexible-I/O port 0xCF offset 0x200: bit 31 says a lane is assigned to the integrated LAN,
+// bits 28-30 select which (the lane numbers per selector are the module's to know).
+constexpr uint32_t FLEXIBLE_IO_LAN_STRAP = 0x200;
+
 FruImage FruContents(const FruScenario& fru) {
     return fru.raw ? RawFruImage(*fru.raw) : BuildFruImage(fru.manufacturer, fru.product);
 }
@@ -35,9 +39,12 @@ BoardModels::BoardModels(const Scenario& scenario, Clock& clock)
       pchIdentity_(IdentifyPch(scenario.lpcDeviceId, scenario.lpcRevisionId)),
       me_(scenario.lpcDeviceId, scenario.lpcRevisionId, scenario.me),
       p2sb_(PchFunctionId(scenario.lpcDeviceId, 0x20), scenario.lpcRevisionId),
-      spi_(PchFunctionId(scenario.lpcDeviceId, 0x24), scenario.lpcRevisionId),
-      dmi_(scenario.pch.lpcGeneric), psf_(pchIdentity_.series, me_), tco_(clock),
-      lpc_(scenario.lpcDeviceId, scenario.lpcRevisionId), acpi_(clock),
+      spi_(PchFunctionId(scenario.lpcDeviceId, 0x24), scenario.lpcRevisionId, scenario.pch.spi0x60),
+      dmi_(scenario.pch.lpcGeneric), psf_(pchIdentity_.series, me_),
+      flexIo_(scenario.pch.laneOwners),
+      pcie_(pchIdentity_.rootPorts, scenario.lpcDeviceId, scenario.lpcRevisionId,
+            scenario.pch.rootPortConfig, scenario.pch.rootPortLaneConfig),
+      tco_(clock), lpc_(scenario.lpcDeviceId, scenario.lpcRevisionId), acpi_(clock),
       pmc_(PchFunctionId(scenario.lpcDeviceId, 0x21), scenario.lpcRevisionId, acpi_),
       smbus_(PchFunctionId(scenario.lpcDeviceId, 0x23), scenario.lpcRevisionId,
              scenario.smbusFunctionPresent, smbusHost_),
@@ -56,6 +63,9 @@ BoardModels::BoardModels(const Scenario& scenario, Clock& clock)
     for (const auto& [index, value] : scenario.memory.cmos) {
         rtc_.SetByte(index, value);
     }
+    pmc_.pwrm().Set(PWRM_LAN_DISABLE, 32, scenario.pch.pwrm0x644);
+    // Beside the lane owners, the flexible-I/O port holds the LAN's lane strap, as fixed.
+    flexIo_.Define(FLEXIBLE_IO_LAN_STRAP, 32, scenario.pch.lanStrap);
 }
 
 void BoardModels::Attach(Bus& bus) {
@@ -67,10 +77,12 @@ void BoardModels::Attach(Bus& bus) {
     me_.Attach(bus);
     bus.MapPciFunction(LPC_DEVICE, LPC_FUNCTION, lpc_);
     bus.MapPciFunction(P2SB_DEVICE, P2SB_FUNCTION, p2sb_);
-    bus.MapPciFunction(SPI_DEVICE, SPI_FUNCTION, spi_);
+    spi_.Attach(bus);
     bus.MapSideband(SIDEBAND_DMI, dmi_);
     bus.MapSideband(SIDEBAND_PSF1, psf_);
     sideband_.Attach(bus);
+    bus.MapSideband(SIDEBAND_FLEXIBLE_IO, flexIo_);
+    pcie_.Attach(bus);
     bus.MapIo(NMI_STATUS_CONTROL_PORT, 1, nmi_);
     pmc_.Attach(bus, pmcPresent_);
     smbus_.Attach(bus);

@@ -7,6 +7,7 @@
 #include "devices/AcpiIo.h"
 #include "devices/BoardController.h"
 #include "devices/DmiPort.h"
+#include "devices/FlexIoPort.h"
 #include "devices/GpioModels.h"
 #include "devices/GraphicsDevice.h"
 #include "devices/HeciFunction.h"
@@ -16,6 +17,7 @@
 #include "devices/NmiStatusControl.h"
 #include "devices/P2sb.h"
 #include "devices/PchIdentity.h"
+#include "devices/PcieController.h"
 #include "devices/Pit8254.h"
 #include "devices/Pmc.h"
 #include "devices/PostCodePort.h"
@@ -76,6 +78,10 @@ public:
     DmiPort& dmi() { return dmi_; }
     PsfPort& psf() { return psf_; }
     SidebandPorts& sideband() { return sideband_; }
+    // Sideband port 0xCF: the HSIO lane owner codes.
+    FlexIoPort& flexIo() { return flexIo_; }
+    // The root-port controllers at sideband ports 0xE0.. and their root ports.
+    PcieControllers& pcie() { return pcie_; }
     TcoIo& tco() { return tco_; }
     NmiStatusControl& nmi() { return nmi_; }
     Lpc& lpc() { return lpc_; }
@@ -111,6 +117,8 @@ private:
     DmiPort dmi_;
     PsfPort psf_;
     SidebandPorts sideband_;
+    FlexIoPort flexIo_;
+    PcieControllers pcie_;
     TcoIo tco_;
     NmiStatusControl nmi_;
     Lpc lpc_;

@@ -1,7 +1,8 @@
 // The PMC's power-management MMIO block (PWRM), decoded where PMC register 0x48 places it while
 // PMC register 0x44 bit 8 enables it. Of its registers the board models the GPIO-to-GPE group
-// mapping at 0x120: bits 11:0 hold the GPIO group index behind each of GPE0 double words 0, 1
-// and 2, one nibble each.
+// mapping at 0x120 (bits 11:0 hold the GPIO group index behind each of GPE0 double words 0, 1
+// and 2, one nibble each) and the LAN disable at 0x644 (bit 0 set: the integrated LAN is off;
+// fixed by the board's straps).
 #pragma once
 
 #include "devices/RegisterBlock.h"
@@ -12,10 +13,14 @@ namespace vboard {
 
 inline constexpr uint32_t PWRM_SIZE = 0x10000;
 inline constexpr uint32_t PWRM_GPIO_GPE_MAP = 0x120;
+inline constexpr uint32_t PWRM_LAN_DISABLE = 0x644;
 
 class PwrmRegisters : public RegisterBlock {
 public:
-    PwrmRegisters() : RegisterBlock(PWRM_SIZE) { Define(PWRM_GPIO_GPE_MAP, 32, 0, 0x00000FFF); }
+    PwrmRegisters() : RegisterBlock(PWRM_SIZE) {
+        Define(PWRM_GPIO_GPE_MAP, 32, 0, 0x00000FFF);
+        Define(PWRM_LAN_DISABLE, 32, 0);
+    }
 };
 
 } // namespace vboard

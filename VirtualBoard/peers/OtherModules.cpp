@@ -4,7 +4,8 @@ namespace vboard {
 
 OtherModules::OtherModules(PeiFoundation& foundation, const Scenario& scenario)
     : foundation_(foundation), variables_(foundation, scenario.variables), pcd_(foundation),
-      capsule_(foundation, scenario.capsule), resetRequest_(foundation) {
+      capsule_(foundation, scenario.capsule), externalTuning_(foundation),
+      resetRequest_(foundation) {
     if (scenario.memory.overrideGate) {
         overrideGate_.emplace(foundation, *scenario.memory.overrideGate);
     }
@@ -20,6 +21,10 @@ StatusCode OtherModules::InstallPcdPpi() {
 
 StatusCode OtherModules::InstallCapsulePpi() {
     return foundation_.ppis().Install(capsule_.List(), false);
+}
+
+StatusCode OtherModules::InstallExternalTuningPpi() {
+    return foundation_.ppis().Install(externalTuning_.List(), false);
 }
 
 StatusCode OtherModules::InstallResetRequestPpi() {

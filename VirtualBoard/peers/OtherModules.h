@@ -3,6 +3,7 @@
 
 #include "foundation/PeiFoundation.h"
 #include "peers/CapsulePpiModel.h"
+#include "peers/ExternalTuningPpiModel.h"
 #include "peers/OverrideGatePpiModel.h"
 #include "peers/PcdPpiModel.h"
 #include "peers/ReadOnlyVariablePpi.h"
@@ -23,6 +24,7 @@ public:
     StatusCode InstallVariablePpi();
     StatusCode InstallPcdPpi();
     StatusCode InstallCapsulePpi();
+    StatusCode InstallExternalTuningPpi();
     StatusCode InstallResetRequestPpi();
     // Only when the scenario has the override-gate PPI.
     StatusCode InstallOverrideGatePpi();
@@ -30,6 +32,7 @@ public:
     ReadOnlyVariablePpi& variables() { return variables_; }
     PcdPpiModel& pcd() { return pcd_; }
     CapsulePpiModel& capsule() { return capsule_; }
+    ExternalTuningPpiModel& externalTuning() { return externalTuning_; }
     ResetRequestPpiModel& resetRequest() { return resetRequest_; }
     // Null when the scenario has no override-gate PPI.
     const OverrideGatePpiModel* overrideGate() const {
@@ -41,6 +44,7 @@ private:
     ReadOnlyVariablePpi variables_;
     PcdPpiModel pcd_;
     CapsulePpiModel capsule_;
+    ExternalTuningPpiModel externalTuning_;
     ResetRequestPpiModel resetRequest_;
     std::optional<OverrideGatePpiModel> overrideGate_;
 };

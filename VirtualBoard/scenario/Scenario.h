@@ -43,6 +43,17 @@ struct FruScenario {
     std::optional<std::vector<uint8_t>> raw;
 };
 
+// The flexible-I/O lane owner codes at sideband port 0xCF, 0x250..0x26C: lane L's 4-bit code in
+// bits 4 * (L mod 8) + 3 .. 4 * (L mod 8) of word L div 8; 0 PCI Express, 1 USB 3.0, 2 SATA, 0xF
+// no lane. The default suits the series-1 PCH of the default board: lanes 0-5 USB 3.0; lanes
+// 6-21 PCI Express (root ports 0-7 on lanes 6-13, ports 8-11 on lanes 18-21 as one x4 slot);
+// lanes 22-25 SATA, so SATA ports 0 and 1 fall back from lanes 18 and 19 to 22 and 23 and ports
+// 2 and 3 own lanes 24 and 25; lanes 26-29 PCI Express (root ports 16-19, one x4 socket); no
+// lanes past 29.
+inline constexpr std::array<uint32_t, 8> DEFAULT_LANE_OWNERS = {
+    0x00111111, 0x00000000, 0x22000000, 0xFF000022, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
+};
+
 // PCH state that a boot block or the last boot left behind.
 struct PchScenario {
     bool dmiLocked = false; // DMI secured-register lock (sideband 0xEF 0x2234 bit 31)
@@ -52,6 +63,23 @@ struct PchScenario {
     bool tcoSmiStatus = false;     // SMI status 0x1834 bit 13: a TCO event is pending
     bool tcoSecondTimeout = false; // TCO2 status bit 1: the last boot ended in a TCO reset
     bool tcoTimerStuck = false;    // the TCO timer never runs out
+    // The LAN's flexible-I/O strap, sideband port 0xCF offset 0x200: bit 31 a lane is assigned,
+    // bits 28-30 which one. The default assigns selector 0.
+    uint32_t lanStrap = 0x80000000;
+    // SPI controller register 0x60 (the flash's LAN region); 0x00007FFF means no LAN region.
+    uint32_t spi0x60 = 0x00030003;
+    // PWRM + 0x644; bit 0 set disables the integrated LAN.
+    uint32_t pwrm0x644 = 0;
+    std::array<uint32_t, 8> laneOwners = DEFAULT_LANE_OWNERS;
+    // The port-configuration registers of the five root-port controllers (offset 0 of sideband
+    // ports 0xE0..0xE4): the function number of the controller's k-th port in bits 4k+2..4k. By
+    // default every port sits at its own function: device 28 functions 0-7 (ports 0-7), device 29
+    // functions 0-7 (ports 8-15), device 27 functions 0-3 (ports 16-19).
+    std::array<uint32_t, 5> rootPortConfig = {0x3210, 0x7654, 0x3210, 0x7654, 0x3210};
+    // How each controller's four ports share its lanes, bits 15-14 of its ports' register 0xFC:
+    // 0 four x1, 1 one x2 and two x1, 2 two x2, 3 one x4. By default ports 8-11 and 16-19 each
+    // form one x4 link, as the default lane owners lay them out.
+    std::array<uint8_t, 5> rootPortLaneConfig = {0, 0, 3, 0, 3};
 };
 
 // What the platform remembers of how the last boot ended.
@@ -122,6 +150,7 @@ struct Scenario {
     std::vector<ScenarioVariable> variables;
     std::vector<ScenarioHob> hobs;
     bool pcdPpi = true;
+    bool externalTuningPpi = false; // the external tuning PPI of the PCH policy update
     // The reset-request PPI of another module: records each request and returns.
     bool resetRequestPpi = true;
     FoundationFaults faults;

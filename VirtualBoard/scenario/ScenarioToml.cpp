@@ -486,6 +486,17 @@ std::map<uint8_t, uint8_t> CmosBytes(const Value& value) {
     return bytes;
 }
 
+// Exactly as many integers within [0, max] as `registers` holds.
+template <typename Register, size_t Count>
+void RegisterArray(const Value& value, int64_t max, std::array<Register, Count>& registers) {
+    const std::vector<int64_t> numbers = Integers(value, 0, max);
+    if (numbers.size() != Count) {
+        value.Fail("not " + std::to_string(Count) + " values");
+    }
+    std::transform(numbers.begin(), numbers.end(), registers.begin(),
+                   [](int64_t number) { return static_cast<Register>(number); });
+}
+
 constexpr std::pair<std::string_view, CapsuleState> CAPSULE_STATES[] = {
     {"absent", CapsuleState::Absent},
     {"none", CapsuleState::NoCapsule},
@@ -503,6 +514,23 @@ const Rule<Scenario> SCENARIO_RULES[] = {
      }},
     {"pch.dmi_locked", "true or false",
      [](const Value& value, Scenario& scenario) { scenario.pch.dmiLocked = value.Boolean(); }},
+    {"pch.lane_owners",
+     "an array of eight integers 0..0xFFFFFFFF (lane owner words 0x250..0x26C of sideband port "
+     "0xCF)",
+     [](const Value& value, Scenario& scenario) {
+         RegisterArray(value, U32_MAX, scenario.pch.laneOwners);
+     }},
+    {"pch.root_port_config",
+     "an array of five integers 0..0xFFFFFFFF (offset 0 of sideband ports 0xE0..0xE4)",
+     [](const Value& value, Scenario& scenario) {
+         RegisterArray(value, U32_MAX, scenario.pch.rootPortConfig);
+     }},
+    {"pch.root_port_lane_config",
+     "an array of five integers 0..3 (bits 15-14 of register 0xFC of each controller's root "
+     "ports)",
+     [](const Value& value, Scenario& scenario) {
+         RegisterArray(value, 3, scenario.pch.rootPortLaneConfig);
+     }},
     {"pch.lpc_generic", "an array of four integers 0..0xFFFFFFFF (LPC registers 0x84..0x90)",
      [](const Value& value, Scenario& scenario) {
          const std::vector<int64_t> ranges = Integers(value, 0, U32_MAX);
@@ -521,6 +549,18 @@ const Rule<Scenario> SCENARIO_RULES[] = {
      }},
     {"pch.tco_timer_stuck", "true or false",
      [](const Value& value, Scenario& scenario) { scenario.pch.tcoTimerStuck = value.Boolean(); }},
+    {"pch.lan_strap", "an integer 0..0xFFFFFFFF (sideband port 0xCF offset 0x200)",
+     [](const Value& value, Scenario& scenario) {
+         scenario.pch.lanStrap = static_cast<uint32_t>(value.Integer(0, U32_MAX));
+     }},
+    {"pch.spi_0x60", "an integer 0..0xFFFFFFFF (SPI controller register 0x60)",
+     [](const Value& value, Scenario& scenario) {
+         scenario.pch.spi0x60 = static_cast<uint32_t>(value.Integer(0, U32_MAX));
+     }},
+    {"pch.pwrm_0x644", "an integer 0..0xFFFFFFFF (PWRM + 0x644)",
+     [](const Value& value, Scenario& scenario) {
+         scenario.pch.pwrm0x644 = static_cast<uint32_t>(value.Integer(0, U32_MAX));
+     }},
     {"pch.pmc_present", "true or false",
      [](const Value& value, Scenario& scenario) { scenario.pmcPresent = value.Boolean(); }},
     {"pch.smbus_present", "true or false",
@@ -602,6 +642,8 @@ const Rule<Scenario> SCENARIO_RULES[] = {
      [](const Value& value, Scenario& scenario) { scenario.cpu.msrs = MsrValues(value); }},
     {"ppis.pcd", "true or false",
      [](const Value& value, Scenario& scenario) { scenario.pcdPpi = value.Boolean(); }},
+    {"ppis.external_tuning", "true or false",
+     [](const Value& value, Scenario& scenario) { scenario.externalTuningPpi = value.Boolean(); }},
     {"ppis.reset_request", "true or false",
      [](const Value& value, Scenario& scenario) { scenario.resetRequestPpi = value.Boolean(); }},
     {"foundation.fail_allocation", "an integer 1..0xFFFFFFFF (the failing AllocatePool call)",

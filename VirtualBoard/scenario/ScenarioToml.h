@@ -5,6 +5,10 @@
 //   [boot]  mode = 0x11 | "BOOT_ON_S3_RESUME"   boot mode at entry: 0..0xFF or a PI name
 //   [cpu]   tsc_hz = 2400000000        positive integer
 //   [ppis]  pcd = false                whether the PCD PPI is installed
+//           external_tuning = true     whether the external tuning PPI is installed (false)
+//   [pch]   lan_strap = 0x80000000     sideband port 0xCF offset 0x200
+//           spi_0x60 = 0x00007FFF      SPI controller register 0x60
+//           pwrm_0x644 = 1             PWRM + 0x644
 //   [foundation]                       PEI foundation failure knobs (absent: no failure)
 //     fail_allocation = 3              the 3rd AllocatePool call fails (1-based)
 //     pool_limit = 4096                bytes of pool handed out in all

@@ -158,11 +158,11 @@ TEST(BoardReport, ConsoleInfoFieldByFieldWithItsTypeGuidNamed) {
                  0xAC, 0xA1, 0x1E, 0x3D, 0x09, 0x8F, 0xB1, 0xB3, 0x15, 0x81, 0x58, 0x22,
                  0x01, 0x00, 0x00, 0x00, 0x03, 0x00, 0x3F, 0x71, 0x03, 0x00, 0x3F, 0x71}));
     const std::string report = Text(boot);
-    ExpectLine(report, "  ConsoleKind         0x00000002");
+    ExpectLine(report, "  ConsoleKind         0x00000002  [02 00 00 00]");
     ExpectLine(report, "  ConsoleTypeGuid     29206FC2-9EAB-4612-ACA1-1E3D098FB1B3 ConsoleType");
-    ExpectLine(report, "  ConsolePortValue    0x8115");
-    ExpectLine(report, "  ConsoleParameter22  0x2258");
-    ExpectLine(report, "  ConsoleParameter32  0x713F0003");
+    ExpectLine(report, "  ConsolePortValue    0x8115  [15 81]");
+    ExpectLine(report, "  ConsoleParameter22  0x2258  [58 22]");
+    ExpectLine(report, "  ConsoleParameter32  0x713F0003  [03 00 3f 71]");
     EXPECT_EQ(JsonReport(boot)["records"]["ConsoleInfo"],
               "02000000c26f2029ab9e1246aca11e3d098fb1b31581582201000000"
               "03003f7103003f71");

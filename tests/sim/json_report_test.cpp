@@ -27,7 +27,7 @@ TEST(JsonReport, MembersInContractOrder) {
     EXPECT_EQ(keys, (std::vector<std::string>{
                         "scenario", "backend", "image_base", "status", "boot_mode", "post_codes",
                         "ppis", "hobs", "records", "pcd", "board", "pch", "boot_mode_decision",
-                        "me_functions", "gpio", "reset", "defects", "stats"}));
+                        "me_functions", "gpio", "reset", "resets_requested", "defects", "stats"}));
 }
 
 TEST(JsonReport, StatusIsAnIntegerOrNullWhenNotReached) {
@@ -62,6 +62,14 @@ TEST(JsonReport, NoResetIsNull) {
     EXPECT_TRUE(Report(boot)["reset"].is_null());
 }
 
+TEST(JsonReport, ResetsRequestedListTheTypesInCallOrder) {
+    BootRecord boot = SampleBoot();
+    EXPECT_EQ(Report(boot)["resets_requested"], json::array());
+    boot.resetsRequested = {{4}, {4}, {2}};
+    EXPECT_EQ(Report(boot)["resets_requested"],
+              (json{{{"type", 4}}, {{"type", 4}}, {{"type", 2}}}));
+}
+
 TEST(JsonReport, PpisCarryRegistryGuidsAndNamesOfKnownOnesOnly) {
     const json ppis = Report(SampleBoot())["ppis"];
     ASSERT_EQ(ppis.size(), 2u);
@@ -93,7 +101,10 @@ TEST(JsonReport, HobsInListOrderWithDataAfterTheirHeader) {
 TEST(JsonReport, PlatformInfoIsTheTenBytesOfTheFirstHob) {
     EXPECT_EQ(Report(SampleBoot())["records"], (json{{"PlatformInfo", "01015700000000010200"},
                                                      {"ConsoleInfo", nullptr},
-                                                     {"TcoTimeoutHob", nullptr}}));
+                                                     {"TcoTimeoutHob", nullptr},
+                                                     {"SiliconBasePolicy", nullptr},
+                                                     {"PchPolicy", nullptr},
+                                                     {"CompactPolicy", nullptr}}));
 
     BootRecord none = SampleBoot();
     none.hobs.erase(none.hobs.begin() + 1, none.hobs.begin() + 3);

@@ -104,7 +104,7 @@ TEST(TextReport, PlatformInfoFieldByField) {
     const std::string report = Report(SampleBoot());
     ExpectLine(report, "PlatformInfo (PlatformInfoHob, 01015700000000010200)");
     ExpectLine(report, "  Revision            0x01");
-    ExpectLine(report, "  BoardId             0x0057");
+    ExpectLine(report, "  BoardId             0x0057  [57 00]");
     ExpectLine(report, "  Reserved7           0x01");
     ExpectLine(report, "  BoardSku            0x02");
     ExpectLine(report, "  Reserved9           0x00");
@@ -134,6 +134,16 @@ TEST(TextReport, PcdResetDefectsAndTotals) {
     ExpectLine(calm, "Reset: none");
     ExpectLine(calm, "Defects: none");
     ExpectLine(calm, "PCD calls: none");
+}
+
+TEST(TextReport, ResetRequestsInCallOrder) {
+    BootRecord boot = SampleBoot();
+    ExpectLine(Report(boot), "Reset requests: none");
+    boot.resetsRequested = {{4}, {2}};
+    const std::string report = Report(boot);
+    ExpectLine(report, "Reset requests (2, in call order, through ResetRequestPpi)");
+    ExpectLine(report, "    1  type 4");
+    ExpectLine(report, "    2  type 2");
 }
 
 } // namespace

@@ -79,6 +79,21 @@ TEST(BoardBoot, ThePcdPpiIsThereOnlyWhenTheScenarioHasIt) {
     }
 }
 
+TEST(BoardBoot, TheResetRequestPpiIsThereOnlyWhenTheScenarioHasIt) {
+    for (const bool present : {true, false}) {
+        SCOPED_TRACE(present);
+        Scenario scenario;
+        scenario.resetRequestPpi = present;
+        const BootRecord record = BootOnHost(scenario);
+        const bool installed =
+            std::any_of(record.ppis.begin(), record.ppis.end(), [](const PpiRecord& ppi) {
+                return Same(ppi.guid, RESET_REQUEST_PPI_GUID);
+            });
+        EXPECT_EQ(installed, present);
+        EXPECT_TRUE(record.resetsRequested.empty());
+    }
+}
+
 TEST(BoardBoot, ScenarioHobsAreInTheListBeforeTheModuleRuns) {
     Scenario scenario;
     scenario.hobs = {{SCENARIO_HOB_GUID, {0xDE, 0xAD}}};

@@ -143,5 +143,22 @@ TEST_F(OtherModulesTest, PcdSet16RecordsTokenAndValueAndNothingElseIsExpected) {
     EXPECT_EQ(calls.size(), 2u);
 }
 
+TEST_F(OtherModulesTest, ResetRequestRecordsEachTypeAndReturns) {
+    ASSERT_EQ(modules->InstallResetRequestPpi(), STATUS_SUCCESS);
+    const auto* reset = static_cast<const ResetRequestPpi*>(Locate(RESET_REQUEST_PPI_GUID));
+    EXPECT_EQ(Addr(reset), modules->resetRequest().Interface());
+    reset->RequestReset(reset, 4);
+    reset->RequestReset(reset, 2);
+    const auto& requests = modules->resetRequest().Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].type, 4u);
+    EXPECT_EQ(requests[1].type, 2u);
+    EXPECT_TRUE(foundation->defects().Messages().empty());
+
+    reset->RequestReset(nullptr, 4); // not the PPI's own address
+    EXPECT_EQ(foundation->defects().Messages().size(), 1u);
+    EXPECT_EQ(requests.size(), 3u);
+}
+
 } // namespace
 } // namespace vboard

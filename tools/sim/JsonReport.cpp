@@ -82,6 +82,14 @@ Json Reset(const BootRecord& boot) {
     return {{"port", boot.reset->port}, {"value", boot.reset->value}};
 }
 
+Json ResetsRequested(const BootRecord& boot) {
+    Json requests = Json::array();
+    for (const auto& request : boot.resetsRequested) {
+        requests.push_back({{"type", request.type}});
+    }
+    return requests;
+}
+
 Json Stats(const BootRecord& boot) {
     return {{"accesses", boot.accesses},
             {"virtual_time_ns", boot.virtualTimeNs},
@@ -112,6 +120,7 @@ constexpr Member MEMBERS[] = {
     {"me_functions", MeFunctionsJson},
     {"gpio", GpioJson},
     {"reset", Reset},
+    {"resets_requested", ResetsRequested},
     {"defects", [](const BootRecord& boot) { return Json(boot.defects); }},
     {"stats", Stats},
 };

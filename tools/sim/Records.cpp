@@ -9,15 +9,11 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 namespace vboard {
 
 namespace {
-
-#define RECORD_FIELD(Record, Field)                                                                \
-    RecordField {                                                                                  \
-#Field, offsetof(Record, Field), sizeof(Record::Field)                                     \
-    }
 
 constexpr RecordField PLATFORM_INFO_FIELDS[] = {
     RECORD_FIELD(PlatformInfo, Revision),  RECORD_FIELD(PlatformInfo, PlatformFlavor),
@@ -40,7 +36,7 @@ constexpr RecordField TCO_TIMEOUT_FIELDS[] = {
     RECORD_FIELD(TcoTimeoutHobData, SecondTimeoutStatus),
 };
 
-constexpr std::array RECORDS = {
+constexpr std::array HOB_RECORDS = {
     RecordLayout{"PlatformInfo", PLATFORM_INFO_HOB_GUID, sizeof(PlatformInfo),
                  PLATFORM_INFO_FIELDS},
     RecordLayout{"ConsoleInfo", CONSOLE_INFO_HOB_GUID, sizeof(ConsoleInfo), CONSOLE_INFO_FIELDS},
@@ -48,15 +44,35 @@ constexpr std::array RECORDS = {
                  TCO_TIMEOUT_FIELDS},
 };
 
+// HOBs first, then the policy PPIs in their install order.
+const std::vector<RecordLayout>& AllRecords() {
+    static const std::vector<RecordLayout> records = [] {
+        std::vector<RecordLayout> all(HOB_RECORDS.begin(), HOB_RECORDS.end());
+        const auto policies = PolicyRecords();
+        all.insert(all.end(), policies.begin(), policies.end());
+        return all;
+    }();
+    return records;
+}
+
 } // namespace
 
 std::span<const RecordLayout> KnownRecords() {
-    return RECORDS;
+    return AllRecords();
 }
 
 std::optional<std::vector<uint8_t>> FindRecord(const BootRecord& boot, const RecordLayout& layout) {
+    if (layout.source == RecordSource::Ppi) {
+        for (const auto& ppi : boot.ppiData) {
+            if (!ppi.data.empty() && std::memcmp(&ppi.guid, &layout.guid, sizeof(Guid)) == 0) {
+                const size_t size = std::min<size_t>(ppi.data.size(), layout.size);
+                return std::vector<uint8_t>(ppi.data.begin(), ppi.data.begin() + size);
+            }
+        }
+        return std::nullopt;
+    }
     for (const auto& hob : boot.hobs) {
-        if (hob.guid && std::memcmp(&*hob.guid, &layout.hobGuid, sizeof(Guid)) == 0) {
+        if (hob.guid && std::memcmp(&*hob.guid, &layout.guid, sizeof(Guid)) == 0) {
             const size_t size = std::min<size_t>(hob.data.size(), layout.size);
             return std::vector<uint8_t>(hob.data.begin(), hob.data.begin() + size);
         }
@@ -64,13 +80,16 @@ std::optional<std::vector<uint8_t>> FindRecord(const BootRecord& boot, const Rec
     return std::nullopt;
 }
 
-std::optional<uint64_t> FieldValue(std::span<const uint8_t> bytes, const RecordField& field) {
-    if (field.offset + field.width > bytes.size() || field.width > sizeof(uint64_t)) {
+std::optional<uint64_t> FieldValue(std::span<const uint8_t> bytes, const RecordField& field,
+                                   uint32_t index) {
+    const uint32_t offset = field.ElementOffset(index);
+    if (index >= field.count || offset + field.width > bytes.size() ||
+        field.width > sizeof(uint64_t)) {
         return std::nullopt;
     }
     uint64_t value = 0;
     for (uint32_t i = field.width; i-- > 0;) {
-        value = value << 8 | bytes[field.offset + i];
+        value = value << 8 | bytes[offset + i];
     }
     return value;
 }

@@ -107,14 +107,97 @@ void Hobs(std::ostream& out, const BootRecord& boot) {
     }
 }
 
-std::string FieldText(std::span<const uint8_t> bytes, const RecordField& field) {
-    if (field.width == RECORD_GUID_WIDTH && field.offset + field.width <= bytes.size()) {
+constexpr uint32_t RECORD_HEX_LIMIT = 64;
+
+std::string SpacedBytes(std::span<const uint8_t> bytes) {
+    std::string text;
+    for (const uint8_t byte : bytes) {
+        text += (text.empty() ? "" : " ") + HexBytes(std::span(&byte, 1));
+    }
+    return text;
+}
+
+// The element's value, its bytes as stored and its bit fields: "0x0200B825  [25 b8 00 02]
+// Enabled=0x1 ...". A single byte needs no bytes beside it.
+std::string ElementText(std::span<const uint8_t> bytes, const RecordField& field, uint32_t index) {
+    const uint32_t offset = field.ElementOffset(index);
+    if (offset + field.width > bytes.size()) {
+        return "missing";
+    }
+    const auto stored = bytes.subspan(offset, field.width);
+    if (field.width == RECORD_GUID_WIDTH) {
         Guid guid;
-        std::memcpy(&guid, bytes.data() + field.offset, sizeof(guid));
+        std::memcpy(&guid, stored.data(), sizeof(guid));
         return WithName(FormatGuid(guid), GuidName(guid));
     }
-    const auto value = FieldValue(bytes, field);
-    return value ? Hex(*value, static_cast<int>(field.width * 2)) : "missing";
+    const auto value = FieldValue(bytes, field, index);
+    if (!value) {
+        return "[" + SpacedBytes(stored) + "]";
+    }
+    std::string text = Hex(*value, static_cast<int>(field.width * 2));
+    if (field.width > 1) {
+        text += "  [" + SpacedBytes(stored) + "]";
+    }
+    std::string_view separator = "  ";
+    for (const RecordBits& bits : field.bits) {
+        text +=
+            std::string(separator) + std::string(bits.name) + "=" + Hex(bits.field.Get(*value), 1);
+        separator = " ";
+    }
+    return text;
+}
+
+// "RootPort[].Options" names element 3 "RootPort[3].Options"; a plain array "SerialIoMode[3]".
+std::string ElementName(const RecordField& field, uint32_t index) {
+    std::string name(field.name);
+    const std::string position = "[" + std::to_string(index) + "]";
+    const size_t blocks = name.find("[]");
+    return blocks == std::string::npos ? name + position : name.replace(blocks, 2, position);
+}
+
+// "RootPort[].Options" belongs to the blocks "RootPort"; a field of no blocks has no prefix.
+std::string_view BlocksOf(const RecordField& field) {
+    const size_t blocks = field.name.find("[].");
+    return blocks == std::string_view::npos ? std::string_view{} : field.name.substr(0, blocks);
+}
+
+// One field, or a run of fields of the same blocks shown block by block.
+void RecordFieldLines(std::ostream& out, std::span<const uint8_t> bytes,
+                      std::span<const RecordField> run) {
+    const RecordField& field = run.front();
+    if (field.count == 1) {
+        Line(out, field.name, ElementText(bytes, field, 0));
+        return;
+    }
+    // An array of plain bytes reads best as one row.
+    if (field.width == 1 && field.stride == 1 && field.bits.empty()) {
+        const std::string name =
+            std::string(field.name) + "[0.." + std::to_string(field.count - 1) + "]";
+        const uint32_t end = std::min<uint32_t>(field.offset + field.count, bytes.size());
+        Line(out, name,
+             field.offset < end ? SpacedBytes(bytes.subspan(field.offset, end - field.offset))
+                                : "missing");
+        return;
+    }
+    for (uint32_t index = 0; index < field.count; ++index) {
+        for (const RecordField& member : run) {
+            Line(out, ElementName(member, index), ElementText(bytes, member, index));
+        }
+    }
+}
+
+void RecordFields(std::ostream& out, std::span<const uint8_t> bytes,
+                  std::span<const RecordField> fields) {
+    size_t first = 0;
+    while (first < fields.size()) {
+        size_t end = first + 1;
+        const std::string_view blocks = BlocksOf(fields[first]);
+        while (!blocks.empty() && end < fields.size() && BlocksOf(fields[end]) == blocks) {
+            ++end;
+        }
+        RecordFieldLines(out, bytes, fields.subspan(first, end - first));
+        first = end;
+    }
 }
 
 void Records(std::ostream& out, const BootRecord& boot) {
@@ -124,17 +207,18 @@ void Records(std::ostream& out, const BootRecord& boot) {
         }
         const auto bytes = FindRecord(boot, layout);
         if (!bytes) {
-            out << layout.name << ": not published (no " << GuidName(layout.hobGuid) << ")\n";
+            out << layout.name << ": not published (no " << GuidName(layout.guid) << ")\n";
             continue;
         }
-        out << layout.name << " (" << GuidName(layout.hobGuid) << ", " << HexBytes(*bytes);
+        // A long record's bytes are shown beside its fields instead.
+        out << layout.name << " (" << GuidName(layout.guid) << ", "
+            << (layout.size > RECORD_HEX_LIMIT ? std::to_string(bytes->size()) + " bytes"
+                                               : HexBytes(*bytes));
         if (bytes->size() < layout.size) {
             out << ", only " << bytes->size() << " of " << layout.size << " bytes";
         }
         out << ")\n";
-        for (const auto& field : layout.fields) {
-            Line(out, field.name, FieldText(*bytes, field));
-        }
+        RecordFields(out, *bytes, layout.fields);
     }
 }
 
@@ -154,6 +238,18 @@ void Reset(std::ostream& out, const BootRecord& boot) {
     }
     out << "Reset: " << Hex(boot.reset->value, 2) << " written to port " << Hex(boot.reset->port, 4)
         << " ended the boot\n";
+}
+
+// The reset-request PPI returns on this board, so the boot goes on after each request.
+void ResetsRequested(std::ostream& out, const BootRecord& boot) {
+    if (Empty(out, "Reset requests", boot.resetsRequested.empty())) {
+        return;
+    }
+    out << "Reset requests (" << boot.resetsRequested.size()
+        << ", in call order, through ResetRequestPpi)\n";
+    for (size_t i = 0; i < boot.resetsRequested.size(); ++i) {
+        out << "  " << Ordinal(i) << "  type " << boot.resetsRequested[i].type << '\n';
+    }
 }
 
 void Defects(std::ostream& out, const BootRecord& boot) {
@@ -200,6 +296,7 @@ constexpr Section SECTIONS[] = {Heading,
                                 ExpandersSection,
                                 Pcd,
                                 Reset,
+                                ResetsRequested,
                                 Defects,
                                 Totals};
 
