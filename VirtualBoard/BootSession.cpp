@@ -109,6 +109,7 @@ BootRecord BootSession::Record() const {
     record.pch = ObservePch(board_.models(), board_.scenario(), *modules_);
     record.gpio = ObserveGpio(board_.models());
     record.memory = ObserveMemory(record.ppis, guest_, *modules_);
+    AddMemoryPolicyData(record);
     record.defects = foundation_->defects().Messages();
     record.defects.insert(record.defects.end(), hobDefects.Messages().begin(),
                           hobDefects.Messages().end());

@@ -109,4 +109,27 @@ MemoryObservations ObserveMemory(const std::vector<PpiRecord>& ppis, Guest& gues
     return memory;
 }
 
+void AddMemoryPolicyData(BootRecord& record) {
+    if (!record.memory.policy) {
+        return;
+    }
+    const MemoryPolicyObservation& policy = *record.memory.policy;
+    // The PPI data is in install order: the memory policy goes before the first record whose
+    // PPI the module installed after it.
+    auto installIndex = [&record](uint32_t interface) {
+        for (size_t i = 0; i < record.ppis.size(); ++i) {
+            if (record.ppis[i].interface == interface) {
+                return i;
+            }
+        }
+        return record.ppis.size();
+    };
+    const size_t memoryIndex = installIndex(policy.address);
+    auto at = record.ppiData.begin();
+    while (at != record.ppiData.end() && installIndex(at->interface) < memoryIndex) {
+        ++at;
+    }
+    record.ppiData.insert(at, PpiDataRecord{MEMORY_POLICY_PPI_GUID, policy.address, policy.bytes});
+}
+
 } // namespace vboard

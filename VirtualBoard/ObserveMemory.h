@@ -10,4 +10,8 @@ namespace vboard {
 MemoryObservations ObserveMemory(const std::vector<PpiRecord>& ppis, Guest& guest,
                                  const OtherModules& modules);
 
+// Adds the observed memory policy's bytes to the record's PPI data at its place in install
+// order, where the reports find the policy records.
+void AddMemoryPolicyData(BootRecord& record);
+
 } // namespace vboard

@@ -2,6 +2,7 @@
 
 #include "BoardJson.h"
 #include "GpioJson.h"
+#include "MemoryJson.h"
 #include "PchJson.h"
 #include "Records.h"
 #include "TextForms.h"
@@ -113,6 +114,7 @@ constexpr Member MEMBERS[] = {
     {"ppis", Ppis},
     {"hobs", Hobs},
     {"records", Records},
+    {"memory_buffers", MemoryBuffersJson},
     {"pcd", Pcd},
     {"board", BoardJson},
     {"pch", PchJson},

@@ -1,5 +1,7 @@
 #include "Records.h"
 
+#include "MemoryPolicyRecord.h"
+
 #include "identification/ConsoleInfo.h"
 #include "identification/PlatformInfo.h"
 #include "pch/TcoTimeoutHob.h"
@@ -50,6 +52,7 @@ const std::vector<RecordLayout>& AllRecords() {
         std::vector<RecordLayout> all(HOB_RECORDS.begin(), HOB_RECORDS.end());
         const auto policies = PolicyRecords();
         all.insert(all.end(), policies.begin(), policies.end());
+        all.push_back(MemoryPolicyLayout());
         return all;
     }();
     return records;

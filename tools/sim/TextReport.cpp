@@ -3,6 +3,7 @@
 #include "BoardText.h"
 #include "GpioText.h"
 #include "HobText.h"
+#include "MemoryText.h"
 #include "PchText.h"
 #include "Records.h"
 #include "TextForms.h"
@@ -285,6 +286,7 @@ constexpr Section SECTIONS[] = {Heading,
                                 Ppis,
                                 Hobs,
                                 Records,
+                                MemoryPolicySection,
                                 FruEepromSection,
                                 BoardIdentificationSection,
                                 ConsoleSelectionSection,
