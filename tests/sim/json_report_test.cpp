@@ -24,10 +24,16 @@ TEST(JsonReport, MembersInContractOrder) {
     for (const auto& [key, value] : report.items()) {
         keys.push_back(key);
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{
-                        "scenario", "backend", "image_base", "status", "boot_mode", "post_codes",
-                        "ppis", "hobs", "records", "pcd", "board", "pch", "boot_mode_decision",
-                        "me_functions", "gpio", "reset", "resets_requested", "defects", "stats"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"scenario",     "backend",
+                                              "image_base",   "status",
+                                              "boot_mode",    "post_codes",
+                                              "ppis",         "hobs",
+                                              "records",      "memory_buffers",
+                                              "pcd",          "board",
+                                              "pch",          "boot_mode_decision",
+                                              "me_functions", "gpio",
+                                              "reset",        "resets_requested",
+                                              "defects",      "stats"}));
 }
 
 TEST(JsonReport, StatusIsAnIntegerOrNullWhenNotReached) {
@@ -104,7 +110,8 @@ TEST(JsonReport, PlatformInfoIsTheTenBytesOfTheFirstHob) {
                                                      {"TcoTimeoutHob", nullptr},
                                                      {"SiliconBasePolicy", nullptr},
                                                      {"PchPolicy", nullptr},
-                                                     {"CompactPolicy", nullptr}}));
+                                                     {"CompactPolicy", nullptr},
+                                                     {"MemoryPolicy", nullptr}}));
 
     BootRecord none = SampleBoot();
     none.hobs.erase(none.hobs.begin() + 1, none.hobs.begin() + 3);

@@ -130,10 +130,14 @@ TEST(Tool, HostBackendReportsNoImageStatsAndRepeats) {
     EXPECT_EQ(report["backend"], "host");
     EXPECT_TRUE(report["image_base"].is_null());
     EXPECT_TRUE(report["stats"]["instructions"].is_null());
-    // HOBs hold host addresses of the pool, which move between runs; the rest may not.
+    // HOBs hold host addresses of the pool, which move between runs, and so does the memory
+    // policy (its buffers' pool addresses and its service table's host code addresses); the rest
+    // may not.
     auto again = JsonBoot({"boot", "--json", "--backend", "host"});
     report.erase("hobs");
     again.erase("hobs");
+    report["records"].erase("MemoryPolicy");
+    again["records"].erase("MemoryPolicy");
     EXPECT_EQ(again, report);
 }
 
