@@ -33,6 +33,15 @@ struct PpiDataRecord {
     std::vector<uint8_t> data;
 };
 
+// A record a policy record points to (ObserveLinkedRecords.h): the address at `pointerOffset` of
+// the record of the PPI `owner`, and the bytes there when the boot ended.
+struct LinkedDataRecord {
+    Guid owner{};
+    uint32_t pointerOffset = 0;
+    uint32_t address = 0;
+    std::vector<uint8_t> data;
+};
+
 struct HobRecord {
     uint32_t address = 0; // guest address of the HOB header
     uint16_t type = 0;
@@ -98,8 +107,9 @@ struct BootRecord {
     std::vector<uint16_t> postCodes;
     std::vector<PpiRecord> ppis;        // install order
     std::vector<PpiDataRecord> ppiData; // install order
-    std::vector<HobRecord> hobs;        // list order
-    std::vector<PcdRecord> pcd;         // call order
+    std::vector<LinkedDataRecord> linkedData;
+    std::vector<HobRecord> hobs; // list order
+    std::vector<PcdRecord> pcd;  // call order
     std::optional<ResetRecord> reset;
     std::vector<ResetRequestRecord> resetsRequested; // call order
     BoardObservations board;

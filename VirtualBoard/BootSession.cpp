@@ -4,6 +4,7 @@
 #include "MemoryMap.h"
 #include "ObserveBoard.h"
 #include "ObserveGpio.h"
+#include "ObserveLinkedRecords.h"
 #include "ObserveMemory.h"
 #include "ObservePch.h"
 #include "ObservePolicies.h"
@@ -101,6 +102,7 @@ BootRecord BootSession::Record() const {
     record.postCodes = board_.models().PostCodes();
     record.ppis = foundation_->ppis().Installed();
     record.ppiData = ObservePolicyRecords(guest_, record.ppis);
+    record.linkedData = ObserveLinkedRecords(guest_, record.ppiData);
     DefectLog hobDefects;
     record.hobs = foundation_->hobs().Decode(hobDefects);
     record.pcd = modules_->pcd().Calls();

@@ -70,12 +70,12 @@ static void CleanUpPowerManagement() {
     IoWrite16(ACPI_PM1_ENABLE_PORT, 0);
     IoWrite32(ACPI_GPE_ENABLE_PORT, 0);
 
-    // A PMC hidden from configuration space gives no base to read; the ACPI block then answers,
-    // if at all, at the fixed base the module placed and uses everywhere else. Where nothing
-    // decodes it, PM1 status reads all ones, the wake bit looks set and nothing is written.
-    const uint16_t acpiBase = MmioRead16(pmc + PCI_REG_VENDOR_ID_16) == PCI_VENDOR_ABSENT
-                                  ? PCH_ACPI_BASE
-                                  : MmioRead16(pmc + PMC_REG_ACPI_BASE) & PMC_ACPI_BASE_MASK;
+    // Where nothing decodes the ACPI block, PM1 status reads all ones, the wake bit looks set and
+    // nothing is written. Without an assigned base there is nothing to check.
+    uint16_t acpiBase;
+    if (StatusIsError(GetAcpiBase(&acpiBase))) {
+        return;
+    }
     if ((IoRead16(acpiBase) & PM1_STATUS_WAKE) == 0) {
         const uint16_t control = static_cast<uint16_t>(acpiBase + ACPI_PM1_CONTROL_OFFSET);
         IoWrite32(control, IoRead32(control) | PM1_CONTROL_SLEEP_TYPE_S5);

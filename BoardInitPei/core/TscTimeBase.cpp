@@ -21,16 +21,29 @@ uint64_t CalibrateTscFrequency() {
     return Mul64x32(end - start, 1000);
 }
 
+constexpr uint64_t UINT64_LARGEST = ~0ull;
+constexpr uint32_t MICROSECONDS_PER_SECOND = 1000000;
+
 uint64_t GetTscFrequency() {
     const HobHeader* hob = GetFirstGuidHob(&TSC_FREQUENCY_HOB_GUID);
     uint64_t frequency;
     if (hob != nullptr) {
         MemCopy(&frequency, reinterpret_cast<const HobGuidType*>(hob) + 1, sizeof(frequency));
-        return frequency;
+        if (frequency >= TSC_FREQUENCY_MIN_HZ && frequency <= TSC_FREQUENCY_MAX_HZ) {
+            return frequency;
+        }
+        return CalibrateTscFrequency();
     }
     frequency = CalibrateTscFrequency();
     BuildGuidDataHob(&TSC_FREQUENCY_HOB_GUID, &frequency, sizeof(frequency));
     return frequency;
+}
+
+uint64_t TscTicksForMicroseconds(uint64_t frequency, uint32_t microseconds) {
+    const uint64_t product = microseconds != 0 && frequency > Div64x32(UINT64_LARGEST, microseconds)
+                                 ? UINT64_LARGEST
+                                 : Mul64x64(frequency, microseconds);
+    return Div64x32(product, MICROSECONDS_PER_SECOND);
 }
 
 void WaitTscTicks(uint64_t ticks) {
@@ -42,6 +55,6 @@ void WaitTscTicks(uint64_t ticks) {
 
 uint32_t StallMicroseconds(uint32_t microseconds) {
     const uint64_t frequency = GetTscFrequency();
-    WaitTscTicks(Div64x32(Mul64x64(frequency, microseconds), 1000000));
+    WaitTscTicks(TscTicksForMicroseconds(frequency, microseconds));
     return microseconds;
 }

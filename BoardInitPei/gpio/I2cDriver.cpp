@@ -63,6 +63,9 @@ static void Disable(uint32_t base) {
 }
 
 StatusCode I2cWrite4(uint32_t base, uint8_t address, const uint8_t (&bytes)[I2C_WRITE_LENGTH]) {
+    if (base == 0) {
+        return STATUS_DEVICE_ERROR;
+    }
     const uint32_t control = MmioRead32(base + I2C_CONTROL);
     if (control == I2C_CONTROL_ABSENT || control == 0) {
         return STATUS_DEVICE_ERROR;

@@ -102,6 +102,28 @@ StatusCode GetPwrmBase(uint32_t* base) {
     if (FunctionAbsent(pmc)) {
         return STATUS_UNSUPPORTED;
     }
-    *base = MmioRead32(pmc + PMC_REG_PWRM_BASE) & ~PMC_PWRM_BASE_KEEP;
+    const uint32_t programmed = MmioRead32(pmc + PMC_REG_PWRM_BASE) & ~PMC_PWRM_BASE_KEEP;
+    if (programmed == 0) {
+        return STATUS_UNSUPPORTED;
+    }
+    *base = programmed;
+    return STATUS_SUCCESS;
+}
+
+StatusCode GetAcpiBase(uint16_t* base) {
+    if (base == nullptr) {
+        return STATUS_INVALID_PARAMETER;
+    }
+    const uint32_t pmc = PmcConfig();
+    if (FunctionAbsent(pmc)) {
+        *base = PCH_ACPI_BASE;
+        return STATUS_SUCCESS;
+    }
+    const auto programmed =
+        static_cast<uint16_t>(MmioRead16(pmc + PMC_REG_ACPI_BASE) & PMC_ACPI_BASE_MASK);
+    if (programmed == 0) {
+        return STATUS_UNSUPPORTED;
+    }
+    *base = programmed;
     return STATUS_SUCCESS;
 }

@@ -30,5 +30,14 @@ inline constexpr uint16_t PMC_RTC_POWER_LOST = 1u << 2;
 StatusCode SetAcpiBase();
 StatusCode SetPwrmBase();
 StatusCode SetTcoBase();
-// The PWRM base as programmed (register 0x48 with its low 16 bits cleared).
+// The PWRM base as programmed (register 0x48 with its low 16 bits cleared). A base of 0 is
+// unassigned (the DMI lock kept SetPwrmBase from placing it and nothing earlier did): like an
+// absent PMC it gives STATUS_UNSUPPORTED, so that no caller reaches into low memory. `base` is
+// written only on success.
 StatusCode GetPwrmBase(uint32_t* base);
+// The ACPI I/O base as programmed (register 0x40 AND 0xFFFC). A PMC hidden from configuration
+// space still decodes its ACPI block where it was placed, so its base is then the fixed one the
+// module places and uses everywhere else. A base of 0 is unassigned: STATUS_UNSUPPORTED, and
+// nothing is to be accessed relative to it (ports 0 to 0xFF are the legacy DMA and interrupt
+// controllers). `base` is written only on success.
+StatusCode GetAcpiBase(uint16_t* base);

@@ -20,10 +20,9 @@ uint8_t GetLanLane(uint32_t series) {
 }
 
 bool LanPresent(uint32_t series) {
-    // Without a PWRM base (none programmed reads as 0) the PMC's disable bit cannot be read; the
-    // other tests still decide.
+    // Without a PWRM base the PMC's disable bit cannot be read; the other tests still decide.
     uint32_t pwrm = 0;
-    if (GetPwrmBase(&pwrm) == STATUS_SUCCESS && pwrm != 0 &&
+    if (GetPwrmBase(&pwrm) == STATUS_SUCCESS &&
         PWRM_LAN_DISABLED.Get(MmioRead32(pwrm + PWRM_LAN_DISABLE)) != 0) {
         return false;
     }

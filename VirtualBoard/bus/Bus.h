@@ -91,6 +91,11 @@ public:
     // cannot hang the host.
     void SetWatchdogNs(uint64_t limitNs) { watchdogNs_ = limitNs; }
 
+    // Whether a model claims memory at `address` now.
+    bool DecodesMemory(uint32_t address) const {
+        uint32_t offset = 0;
+        return FindMem(address, offset) != nullptr;
+    }
     // Every memory range the bus decodes at the time of the call; BAR-placed blocks come and go.
     std::vector<MemoryRange> DecodedMemoryRanges() const;
 

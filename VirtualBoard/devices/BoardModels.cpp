@@ -1,5 +1,6 @@
 #include "devices/BoardModels.h"
 
+#include "devices/EarlierStageBases.h"
 #include "devices/Processor.h"
 
 namespace vboard {
@@ -59,6 +60,11 @@ BoardModels::BoardModels(const Scenario& scenario, Clock& clock)
     dmi_.SetLocked(scenario.pch.dmiLocked);
     smbus_.SetTcoLocked(scenario.pch.tcoLocked);
     smbus_.SetTcoBlock(tco_, TCO_IO_SIZE);
+    if (scenario.pch.dmiLocked && !scenario.pch.basesUnplaced) {
+        PlaceEarlierStageBases(
+            {.pchSeries = pchIdentity_.series, .tcoPlaced = !scenario.pch.tcoLocked}, pmc_, smbus_,
+            dmi_);
+    }
     tco_.SetTimerStuck(scenario.pch.tcoTimerStuck);
     for (const auto& [index, value] : scenario.memory.cmos) {
         rtc_.SetByte(index, value);

@@ -2,7 +2,8 @@
 // and the copies of the LPC decodes and fixed resources that must match the LPC side.
 //
 // - 0x2234 bit 31: the lock. A boot block sets it (scenario); once set, every copy below ignores
-//   writes until the next power-on.
+//   writes until the next power-on. The copies of the fixed resources then hold what that stage
+//   wrote before locking (devices/EarlierStageBases.h).
 // - 0x2730 + 4n: LPC generic I/O range n (n = 0..3), the LPC register's layout.
 // - 0x2744: BIOS decode enable (16-bit).
 // - 0x274C bit 10: the boot BIOS strap, set when the BIOS is fetched over LPC instead of SPI;

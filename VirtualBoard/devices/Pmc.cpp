@@ -24,6 +24,18 @@ void Pmc::PlacePwrmBlock() {
     pwrmWindow_.Place(enabled ? std::optional<uint32_t>(base) : std::nullopt);
 }
 
+void Pmc::SetAcpiBaseAtPowerOn(uint16_t base) {
+    Set(PMC_ACPI_BASE, 16, (Get(PMC_ACPI_BASE, 16) & ~uint64_t{0xFF00}) | (base & 0xFF00));
+    Set(PMC_ACPI_CONTROL, 8, Get(PMC_ACPI_CONTROL, 8) | PMC_ACPI_ENABLE);
+    PlaceAcpiBlock();
+}
+
+void Pmc::SetPwrmBaseAtPowerOn(uint32_t base) {
+    Set(PMC_PWRM_BASE, 32, base & 0xFFFF0000);
+    Set(PMC_ACPI_CONTROL, 16, Get(PMC_ACPI_CONTROL, 16) | PMC_PWRM_ENABLE);
+    PlacePwrmBlock();
+}
+
 void Pmc::Attach(Bus& bus, bool configSpace) {
     if (configSpace) {
         bus.MapPciFunction(PMC_DEVICE, PMC_FUNCTION, *this);

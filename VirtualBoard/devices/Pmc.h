@@ -43,6 +43,10 @@ public:
     // The PWRM block, decoded at register 0x48's base while register 0x44 bit 8 is set.
     PwrmRegisters& pwrm() { return pwrm_; }
     std::optional<uint32_t> PwrmBase() const { return pwrmWindow_.Base(); }
+    // Power-on state that an earlier boot stage left: a decoding ACPI I/O block or PWRM block at
+    // `base` (register 0x40 or 0x48, and its enable in 0x44).
+    void SetAcpiBaseAtPowerOn(uint16_t base);
+    void SetPwrmBaseAtPowerOn(uint32_t base);
 
 private:
     void PlaceAcpiBlock();

@@ -48,6 +48,12 @@ void SmbusFunction::SetTcoLocked(bool locked) {
     Set(TCO_CONTROL, 16, control | (locked ? TCO_CONTROL_LOCK : 0));
 }
 
+void SmbusFunction::SetTcoBaseAtPowerOn(uint16_t base) {
+    Set(TCO_BASE, 16, (base & IO_BASE_32_BYTE_MASK) | IO_BASE_INDICATOR);
+    Set(TCO_CONTROL, 16, Get(TCO_CONTROL, 16) | TCO_CONTROL_BASE_ENABLE | TCO_CONTROL_LOCK);
+    ApplyHostState();
+}
+
 void SmbusFunction::ApplyHostState() {
     hostController_.SetHostEnabled((Get(SMBUS_HOST_CONFIG, 8) & SMBUS_HOST_CONFIG_HOST_ENABLE) !=
                                    0);

@@ -56,6 +56,8 @@ public:
     bool TcoLocked() const { return (Get(TCO_CONTROL, 16) & TCO_CONTROL_LOCK) != 0; }
     // Power-on state: a boot block that ran before may have locked the TCO base already.
     void SetTcoLocked(bool locked);
+    // Power-on state: an earlier boot stage placed the TCO base at `base`, enabled and locked.
+    void SetTcoBaseAtPowerOn(uint16_t base);
     // The TCO I/O block, decoded at TcoBase(); set before Attach.
     void SetTcoBlock(IoDevice& block, uint16_t size) { tcoWindow_.emplace(block, size); }
 

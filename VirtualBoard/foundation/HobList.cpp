@@ -10,7 +10,6 @@ namespace vboard {
 namespace {
 
 constexpr uint32_t HEADER_SIZE = sizeof(HobHeader);
-constexpr uint32_t MAX_HOB_LENGTH = 0xFFF8; // the largest multiple of 8 in HobLength
 
 } // namespace
 
@@ -38,7 +37,7 @@ StatusCode HobList::Create(uint16_t type, uint16_t length, uint32_t& hob) {
 }
 
 uint32_t HobList::AddGuidHob(const Guid& name, std::span<const uint8_t> data) {
-    const uint64_t rounded = (sizeof(HobGuidType) + data.size() + 7) & ~7ull;
+    const uint64_t rounded = GuidHobLength(data.size());
     if (rounded > MAX_HOB_LENGTH || rounded + HEADER_SIZE > freeTop_ - end_) {
         throw std::length_error("a scenario HOB does not fit in the HOB list");
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "BootRecord.h"
+#include "MemoryMap.h"
 #include "foundation/DefectLog.h"
 #include "guest/Guest.h"
 #include "pi/PiHob.h"
@@ -15,6 +16,19 @@
 namespace vboard {
 
 inline constexpr uint32_t HANDOFF_HOB_VERSION = 0x0009;
+
+// The largest HOB length a 16-bit HobLength holds that is a multiple of 8.
+inline constexpr uint32_t MAX_HOB_LENGTH = 0xFFF8;
+
+// The length of a GUID HOB holding `dataSize` bytes: header and GUID first, rounded up to 8.
+constexpr uint64_t GuidHobLength(uint64_t dataSize) {
+    return (sizeof(HobGuidType) + dataSize + 7) & ~uint64_t{7};
+}
+
+// What the boot's HOB list leaves for the HOBs the board places before the module runs: its
+// capacity less the hand-off HOB and the end marker.
+inline constexpr uint64_t BOARD_HOB_ROOM =
+    HOB_LIST_CAPACITY - sizeof(HobHandoffInfoTable) - sizeof(HobHeader);
 
 class HobList {
 public:

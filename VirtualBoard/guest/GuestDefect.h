@@ -24,4 +24,14 @@ private:
     std::string function_;
 };
 
+std::string HexAddress(uint32_t address); // "0xFFD1B234"
+
+// The words both backends use for an access to memory that nothing maps: "read of unmapped guest
+// memory at 0x00000120 (4 bytes)".
+std::string UnmappedAccess(bool write, uint32_t address, unsigned bytes);
+
+// The defect `what`, done by the instruction at `instruction`, in `function` of the module ("" when
+// it is not module code): "what (instruction at 0xFFD1D8A0 in MmioRead32)".
+GuestDefect ModuleCodeDefect(const std::string& what, uint32_t instruction, std::string function);
+
 } // namespace vboard

@@ -1,6 +1,8 @@
 #include "guest/HostBusBinding.h"
 
 #include "core/HostBus.h"
+#include "guest/GuestDefect.h"
+#include "guest/ModuleSymbols.h"
 
 #include <stdexcept>
 
@@ -24,6 +26,21 @@ const Binding& Bound() {
 
 Bus& BoundBus() {
     return *Bound().bus;
+}
+
+// Below the device window the guest's memory is RAM, which the host build reaches through
+// pointers, never through these primitives, or registers a model decodes there. A primitive's
+// access to anything else is the module's defect, as on the image, where that memory is not
+// mapped: it ends the boot before reaching the bus, named by the instruction after the call in
+// the primitive (the image names the primitive's own access instruction, in the same function).
+Bus& BusMapping(uint32_t address, bool write, uint32_t width, const void* returnAddress) {
+    Bus& bus = BoundBus();
+    if (address < DEVICE_MEMORY_BASE && !bus.DecodesMemory(address)) {
+        const auto instruction = reinterpret_cast<uint32_t>(returnAddress);
+        throw ModuleCodeDefect(UnmappedAccess(write, address, width / 8), instruction,
+                               ModuleFunctionName(instruction));
+    }
+    return bus;
 }
 
 } // namespace
@@ -55,11 +72,13 @@ void HostBusIoWrite(uint16_t port, uint32_t width, uint32_t value) {
 }
 
 uint64_t HostBusMemRead(uint32_t address, uint32_t width) {
-    return BoundBus().MemRead(address, width);
+    return vboard::BusMapping(address, false, width, __builtin_return_address(0))
+        .MemRead(address, width);
 }
 
 void HostBusMemWrite(uint32_t address, uint32_t width, uint64_t value) {
-    BoundBus().MemWrite(address, width, value);
+    vboard::BusMapping(address, true, width, __builtin_return_address(0))
+        .MemWrite(address, width, value);
 }
 
 void HostBusCpuid(uint32_t leaf, uint32_t registers[4]) {

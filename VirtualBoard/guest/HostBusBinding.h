@@ -1,6 +1,7 @@
 // Binds the host build of the module to a board's bus: while a ScopedHostBus lives, the module's
 // hardware primitives (core/HostBus.h) reach that bus. A primitive called with nothing bound is
-// a board bug and throws std::logic_error.
+// a board bug and throws std::logic_error. A memory access below the device window that no model
+// decodes is the module's defect and throws GuestDefect naming the primitive, as the image does.
 #pragma once
 
 #include "bus/Bus.h"

@@ -1,14 +1,6 @@
 #include "image/CodeNames.h"
 
-#include <cstdio>
-
 namespace vboard {
-
-std::string HexAddress(uint32_t address) {
-    char text[11];
-    std::snprintf(text, sizeof text, "0x%08X", address);
-    return text;
-}
 
 std::string CodeNames::ModuleFunctionAt(uint32_t address) const {
     if (address - moduleBase_ >= moduleSize_) {
@@ -28,8 +20,10 @@ std::string CodeNames::Describe(uint32_t address) const {
 }
 
 GuestDefect CodeNames::Defect(const std::string& what, uint32_t instruction) const {
-    return GuestDefect(what + " (instruction at " + Describe(instruction) + ")", instruction,
-                       ModuleFunctionAt(instruction));
+    if (std::string function = ModuleFunctionAt(instruction); !function.empty()) {
+        return ModuleCodeDefect(what, instruction, std::move(function));
+    }
+    return GuestDefect(what + " (instruction at " + Describe(instruction) + ")", instruction, "");
 }
 
 } // namespace vboard

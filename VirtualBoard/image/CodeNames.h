@@ -11,8 +11,6 @@
 
 namespace vboard {
 
-std::string HexAddress(uint32_t address); // "0xFFD1B234"
-
 class CodeNames {
 public:
     CodeNames(const LinkerMap& map, uint32_t moduleBase, uint32_t moduleSize,

@@ -110,9 +110,9 @@ GuestDefect FaultWatch::Unmapped(uc_mem_type type, uint64_t address, int size) c
     if (type == UC_MEM_FETCH_UNMAPPED) {
         return names_.Defect("jump to unmapped guest memory at " + where, eip);
     }
-    return names_.Defect(std::string(type == UC_MEM_WRITE_UNMAPPED ? "write" : "read") +
-                             " of unmapped guest memory at " + where + " (" + std::to_string(size) +
-                             " bytes)",
+    return names_.Defect(UnmappedAccess(type == UC_MEM_WRITE_UNMAPPED,
+                                        static_cast<uint32_t>(address),
+                                        static_cast<unsigned>(size)),
                          eip);
 }
 

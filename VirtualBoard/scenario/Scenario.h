@@ -56,10 +56,18 @@ inline constexpr std::array<uint32_t, 8> DEFAULT_LANE_OWNERS = {
 
 // PCH state that a boot block or the last boot left behind.
 struct PchScenario {
-    bool dmiLocked = false; // DMI secured-register lock (sideband 0xEF 0x2234 bit 31)
+    // DMI secured-register lock (sideband 0xEF 0x2234 bit 31). The stage that set it placed the
+    // ACPI, PWRM and TCO bases and their DMI copies first (devices/EarlierStageBases.h).
+    bool dmiLocked = false;
+    // With the DMI lock: the stage locked without placing the bases, which keep their power-on
+    // values (PWRM base 0, its decode off; TCO base unset; DMI copies 0). Without the lock it
+    // changes nothing: no stage placed anything, and the module places the bases itself.
+    bool basesUnplaced = false;
     // LPC generic I/O ranges 0x84..0x90 and their DMI copies.
     std::array<uint32_t, 4> lpcGeneric{};
-    bool tcoLocked = false;        // TCO base locked (31.4 0x54 bit 0), left unplaced
+    // TCO base locked (31.4 0x54 bit 0) before anything placed it: it stays unplaced, and so does
+    // its DMI copy, even where a DMI lock's stage placed the other bases.
+    bool tcoLocked = false;
     bool tcoSmiStatus = false;     // SMI status 0x1834 bit 13: a TCO event is pending
     bool tcoSecondTimeout = false; // TCO2 status bit 1: the last boot ended in a TCO reset
     bool tcoTimerStuck = false;    // the TCO timer never runs out

@@ -2,6 +2,8 @@
 
 #include "devices/FruImage.h"
 #include "devices/GpioLayout.h"
+#include "foundation/HobList.h"
+#include "scenario/OneLine.h"
 #include "scenario/PiNames.h"
 
 #include <toml++/toml.h>
@@ -22,12 +24,28 @@ namespace vboard {
 namespace {
 
 // GUID HOB lengths are 16-bit and 8-byte multiples: at most 0xFFF8 with the 24-byte header.
-constexpr size_t MAX_HOB_DATA = 0xFFF8 - 24;
+constexpr size_t MAX_HOB_DATA = MAX_HOB_LENGTH - sizeof(HobGuidType);
 constexpr int64_t U32_MAX = std::numeric_limits<uint32_t>::max();
+// The TSC rates a virtual processor may count at. These mirror the range in which the module
+// trusts a TSC-frequency HOB (10 MHz to 20 GHz): a processor outside it is one the module would
+// not believe either. Stated here on their own, since the board shares nothing with the module
+// but the PI definitions.
+constexpr int64_t TSC_HZ_MIN = 10'000'000;
+constexpr int64_t TSC_HZ_MAX = 20'000'000'000;
+
+// A key or value from the file as a message quotes it: on one line, and with its backslashes
+// doubled so that an escaped control character cannot be mistaken for the text "\n".
+std::string Escaped(std::string_view text) {
+    std::string doubled;
+    for (const char c : text) {
+        doubled += c == '\\' ? "\\\\" : std::string(1, c);
+    }
+    return OneLine(doubled);
+}
 
 std::string Quoted(std::string_view text) {
     constexpr size_t SHOWN = 40;
-    return "\"" + std::string(text.substr(0, SHOWN)) + (text.size() > SHOWN ? "...\"" : "\"");
+    return "\"" + Escaped(text.substr(0, SHOWN)) + (text.size() > SHOWN ? "...\"" : "\"");
 }
 
 std::string Describe(const toml::node& node) {
@@ -65,8 +83,8 @@ struct Context {
     std::string scope; // "" at the top level, "[[variable]] entry 2" inside an entry
 
     [[noreturn]] void Fail(const toml::source_region& region, const std::string& message) const {
-        throw ScenarioError(std::string(source) + ":" + std::to_string(region.begin.line) + ": " +
-                            (scope.empty() ? "" : scope + ": ") + message);
+        throw ScenarioError(OneLine(std::string(source) + ":" + std::to_string(region.begin.line) +
+                                    ": " + (scope.empty() ? "" : scope + ": ") + message));
     }
 };
 
@@ -81,7 +99,7 @@ public:
     const Context& context() const { return context_; }
 
     [[noreturn]] void Fail(std::string_view why = {}) const {
-        context_.Fail(node_.source(), "key '" + std::string(key_) + "': expected " +
+        context_.Fail(node_.source(), "key '" + Escaped(key_) + "': expected " +
                                           std::string(expected_) + ", got " + Describe(node_) +
                                           (why.empty() ? "" : " (" + std::string(why) + ")"));
     }
@@ -195,6 +213,14 @@ void ReadTable(const toml::table& table, std::span<const Rule<Target>> rules, Ta
     for (const auto& [key, node] : table) {
         const std::string path =
             prefix.empty() ? std::string(key.str()) : prefix + "." + std::string(key.str());
+        if (key.str().find('.') != std::string_view::npos) {
+            // Only bare dotted keys and [tables] make a path; "boot.mode" is one key of its own.
+            context.Fail(key.source(), "key '" + Escaped(prefix.empty() ? "" : prefix + ".") +
+                                           Quoted(key.str()) +
+                                           "': a quoted key may not hold a dot; write the path "
+                                           "unquoted, e.g. '" +
+                                           Escaped(path) + "' or a [table]");
+        }
         const Rule<Target>* rule = nullptr;
         for (const auto& candidate : rules) {
             if (candidate.key == path) {
@@ -206,13 +232,13 @@ void ReadTable(const toml::table& table, std::span<const Rule<Target>> rules, Ta
             seen.push_back(rule->key);
         } else if (HasKeysBelow(rules, path)) {
             if (!node.is_table()) {
-                context.Fail(node.source(), "key '" + path + "': expected a table [" + path +
-                                                "], got " + Describe(node));
+                context.Fail(node.source(), "key '" + Escaped(path) + "': expected a table [" +
+                                                Escaped(path) + "], got " + Describe(node));
             }
             ReadTable(*node.as_table(), rules, target, context, path, seen);
         } else {
             context.Fail(key.source(),
-                         "unknown key '" + path + "'; expected one of: " + KeyList(rules));
+                         "unknown key '" + Escaped(path) + "'; expected one of: " + KeyList(rules));
         }
     }
 }
@@ -305,6 +331,30 @@ constexpr Rule<ScenarioHob> HOB_RULES[] = {
      Presence::Required},
 };
 
+// The board places every scenario HOB before the module runs, so together they must fit in the
+// HOB list. Names the data of the first entry of the file that does not fit.
+void CheckHobsFit(const Value& value, const std::vector<ScenarioHob>& hobs) {
+    const toml::array& entries = *value.node().as_array();
+    const size_t firstFromFile = hobs.size() - entries.size();
+    uint64_t length = 0;
+    for (size_t i = 0; i < hobs.size(); ++i) {
+        length += GuidHobLength(hobs[i].data.size());
+        if (length > BOARD_HOB_ROOM) {
+            const size_t entry = i < firstFromFile ? 0 : i - firstFromFile;
+            const Context context{value.context().source,
+                                  "[[hob]] entry " + std::to_string(entry + 1)};
+            const toml::node* data = entries.get(entry)->as_table()->get("data");
+            context.Fail(data->source(),
+                         "key 'data': expected data that fits in the HOB list with the HOBs "
+                         "before it (" +
+                             std::to_string(BOARD_HOB_ROOM) +
+                             " bytes in all, each HOB 24 bytes and its data rounded up to 8), "
+                             "got " +
+                             std::to_string(length) + " bytes with this entry");
+        }
+    }
+}
+
 void AddVariable(Scenario& scenario, ScenarioVariable variable) {
     for (auto& existing : scenario.variables) {
         if (existing.name == variable.name &&
@@ -354,6 +404,7 @@ std::map<uint32_t, uint8_t> PadOwnership(const Value& value) {
         value.Fail();
     }
     std::map<uint32_t, uint8_t> ownership;
+    std::map<uint32_t, const toml::key*> spellings; // a pad id may be spelt in either case
     for (const auto& [key, node] : *table) {
         const std::string text(key.str());
         uint32_t padId = 0;
@@ -363,10 +414,23 @@ std::map<uint32_t, uint8_t> PadOwnership(const Value& value) {
                                 : std::from_chars_result{text.data(), std::errc::invalid_argument};
         const std::string path = "gpio.ownership." + text;
         if (parsed.ec != std::errc{} || parsed.ptr != end || !FindGpioPadGroup(padId)) {
-            value.context().Fail(key.source(), "key '" + path +
+            value.context().Fail(key.source(), "key '" + Escaped(path) +
                                                    "': expected a pad id such as 0x0101000F "
                                                    "(group 0x100..0x109 or 0x200..0x207)");
         }
+        if (const auto earlier = spellings.find(padId); earlier != spellings.end()) {
+            // The table is in key order; name the later of the two lines.
+            const toml::key& other = *earlier->second;
+            const bool keyLater = other.source().begin < key.source().begin;
+            const toml::key& later = keyLater ? key : other;
+            const toml::key& first = keyLater ? other : key;
+            value.context().Fail(later.source(), "key 'gpio.ownership." + Escaped(later.str()) +
+                                                     "': expected each pad once, got the pad of '" +
+                                                     Escaped(first.str()) + "' (line " +
+                                                     std::to_string(first.source().begin.line) +
+                                                     ") again");
+        }
+        spellings.emplace(padId, &key);
         const Value code(node, path, "an ownership code 0..3", value.context());
         ownership[padId] = static_cast<uint8_t>(code.Integer(0, 3));
     }
@@ -531,6 +595,8 @@ const Rule<Scenario> SCENARIO_RULES[] = {
      [](const Value& value, Scenario& scenario) {
          RegisterArray(value, 3, scenario.pch.rootPortLaneConfig);
      }},
+    {"pch.bases_unplaced", "true or false",
+     [](const Value& value, Scenario& scenario) { scenario.pch.basesUnplaced = value.Boolean(); }},
     {"pch.lpc_generic", "an array of four integers 0..0xFFFFFFFF (LPC registers 0x84..0x90)",
      [](const Value& value, Scenario& scenario) {
          const std::vector<int64_t> ranges = Integers(value, 0, U32_MAX);
@@ -625,10 +691,9 @@ const Rule<Scenario> SCENARIO_RULES[] = {
          }
          scenario.bootMode = *mode;
      }},
-    {"cpu.tsc_hz", "a positive integer (Hz)",
+    {"cpu.tsc_hz", "an integer 10000000..20000000000 (Hz: 10 MHz to 20 GHz)",
      [](const Value& value, Scenario& scenario) {
-         scenario.tscHz =
-             static_cast<uint64_t>(value.Integer(1, std::numeric_limits<int64_t>::max()));
+         scenario.tscHz = static_cast<uint64_t>(value.Integer(TSC_HZ_MIN, TSC_HZ_MAX));
      }},
     {"cpu.signature", "an integer 0..0xFFFFFFFF (CPUID leaf 1 EAX)",
      [](const Value& value, Scenario& scenario) { scenario.cpu.signature = Uint32(value, 0); }},
@@ -727,8 +792,59 @@ const Rule<Scenario> SCENARIO_RULES[] = {
          ReadEntries<ScenarioHob>(value, "hob", HOB_RULES, [&](ScenarioHob hob) {
              scenario.hobs.push_back(std::move(hob));
          });
+         CheckHobsFit(value, scenario.hobs);
      }},
 };
+
+// toml++ quotes a number it cannot hold without its sign, as if "-9223372036854775809" were
+// positive. It reports the error just past the literal, so the literal as written is the run of
+// number characters before that column; it replaces the quoted text when the two agree but for
+// sign and underscores.
+std::string WithLiteralAsWritten(std::string_view description, std::string_view text,
+                                 const toml::source_position& end) {
+    const std::string original(description);
+    size_t quoteEnd = std::string_view::npos;
+    for (const std::string_view tail :
+         {"' is not representable in 64 bits", "' could not be interpreted as a value"}) {
+        if (description.ends_with(tail)) {
+            quoteEnd = description.size() - tail.size();
+        }
+    }
+    const size_t quoteBegin =
+        quoteEnd == std::string_view::npos ? quoteEnd : description.rfind('\'', quoteEnd - 1);
+    if (quoteBegin == std::string_view::npos) {
+        return original;
+    }
+    size_t lineStart = 0;
+    for (toml::source_index line = 1; line < end.line && lineStart != std::string_view::npos;
+         ++line) {
+        lineStart = text.find('\n', lineStart);
+        lineStart = lineStart == std::string_view::npos ? lineStart : lineStart + 1;
+    }
+    if (lineStart == std::string_view::npos || end.column < 1 ||
+        lineStart + end.column - 1 > text.size()) {
+        return original;
+    }
+    const size_t literalEnd = lineStart + end.column - 1;
+    size_t literalBegin = literalEnd;
+    while (literalBegin > lineStart &&
+           std::string_view("+-_.0123456789abcdefABCDEFxXoO").find(text[literalBegin - 1]) !=
+               std::string_view::npos) {
+        --literalBegin;
+    }
+    const std::string_view literal = text.substr(literalBegin, literalEnd - literalBegin);
+    std::string digits;
+    for (const char c : literal.substr(literal.starts_with('-') || literal.starts_with('+'))) {
+        if (c != '_') {
+            digits += c;
+        }
+    }
+    if (digits != description.substr(quoteBegin + 1, quoteEnd - quoteBegin - 1)) {
+        return original;
+    }
+    return std::string(description.substr(0, quoteBegin + 1)) + std::string(literal) +
+           std::string(description.substr(quoteEnd));
+}
 
 } // namespace
 
@@ -739,9 +855,9 @@ Scenario ParseScenarioToml(std::string_view text, std::string_view sourceName, S
         document = toml::parse(text, sourceName);
     } catch (const toml::parse_error& error) {
         const auto& begin = error.source().begin;
-        throw ScenarioError(std::string(sourceName) + ":" + std::to_string(begin.line) + ":" +
-                            std::to_string(begin.column) +
-                            ": invalid TOML: " + std::string(error.description()));
+        throw ScenarioError(OneLine(std::string(sourceName) + ":" + std::to_string(begin.line) +
+                                    ":" + std::to_string(begin.column) + ": invalid TOML: " +
+                                    WithLiteralAsWritten(error.description(), text, begin)));
     }
     base.name = std::filesystem::path(sourceName).stem().string();
     std::vector<std::string_view> seen;
@@ -754,16 +870,18 @@ Scenario LoadScenarioToml(const std::filesystem::path& file, Scenario base) {
     const std::string name = file.string();
     std::error_code error;
     if (std::filesystem::is_directory(file, error)) {
-        throw ScenarioError(name + ": cannot read the scenario file: it is a directory");
+        throw ScenarioError(OneLine(name) + ": cannot read the scenario file: it is a directory");
     }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        throw ScenarioError(name + ": cannot read the scenario file: " + std::strerror(errno));
+        throw ScenarioError(OneLine(name) +
+                            ": cannot read the scenario file: " + std::strerror(errno));
     }
     std::ostringstream text;
     text << in.rdbuf();
     if (in.bad()) {
-        throw ScenarioError(name + ": cannot read the scenario file: " + std::strerror(errno));
+        throw ScenarioError(OneLine(name) +
+                            ": cannot read the scenario file: " + std::strerror(errno));
     }
     return ParseScenarioToml(text.str(), name, std::move(base));
 }

@@ -106,6 +106,24 @@ TEST(ConfigureBoardExpander, AbsentControllerIsADeviceErrorForEveryWrite) {
     EXPECT_EQ(Expander(powered, 0x22).Configuration(), 0xFFFFFFu) << "power-on state";
 }
 
+// BAR0 left unassigned by the boot block: every write is a device error made without a single
+// access relative to base 0, where the host controller's registers would land in low memory.
+TEST(ConfigureBoardExpander, UnassignedBarIsADeviceErrorWithoutAnAccessBelowIt) {
+    PoweredBoard powered;
+    powered.board.models().gpio().i2c().Set(0x10, 32, 0x00000004); // 64-bit BAR, no base
+    const uint64_t start = powered.AccessCount();
+    const PlatformInfo record = Board(10);
+    EXPECT_EQ(ConfigureBoardExpander(&record), STATUS_DEVICE_ERROR);
+    const auto trace = powered.AccessesFrom(start);
+    // Per write only the controller's id and BAR0.
+    ASSERT_EQ(trace.size(), 6u * 2);
+    for (size_t i = 0; i < trace.size(); i += 2) {
+        EXPECT_TRUE(Matches(trace[i], MemRead(32, I2C4_CONFIG)));
+        EXPECT_TRUE(Matches(trace[i + 1], MemRead(32, I2C4_CONFIG + 0x10)));
+    }
+    EXPECT_TRUE(Transfers(powered).empty());
+}
+
 TEST(ConfigureBoardExpander, ExpanderThatDoesNotAcknowledgeAbortsOnlyItsWrites) {
     PoweredBoard powered(WithI2c(true, {0x22}));
     const PlatformInfo record = Board(10);

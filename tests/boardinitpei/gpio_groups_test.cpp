@@ -120,6 +120,20 @@ TEST(MapGpioGroupsToGpe, WithoutAPmcTheCommunitiesAreStillMapped) {
     EXPECT_EQ(Community(powered, 0xAC).Get(0x10, 32), 0x00043600u);
 }
 
+// Register 0x48 left at 0: no access lands in low memory, where the unassigned base would put
+// the PWRM registers.
+TEST(MapGpioGroupsToGpe, AnUnassignedPwrmBaseIsNotAccessed) {
+    PoweredBoard powered;
+    powered.board.models().pmc().Set(0x48, 32, 0);
+    const uint64_t start = powered.AccessCount();
+    EXPECT_EQ(MapGpioGroupsToGpe(), STATUS_SUCCESS);
+    for (const vboard::TraceRecord& record : powered.AccessesFrom(start)) {
+        EXPECT_FALSE(record.kind == vboard::AccessKind::Mem && record.address < 0x10000)
+            << std::hex << record.address;
+    }
+    EXPECT_EQ(Community(powered, 0xAC).Get(0x10, 32), 0x00043600u);
+}
+
 TEST(MapGpioGroupsToGpe, PchWithoutGroupsSixThreeAndFourWritesNothing) {
     for (const uint16_t lpcId : {COMPACT_PCH_LPC_ID, UNSUPPORTED_PCH_LPC_ID}) {
         PoweredBoard powered(GpioScenario(lpcId));

@@ -92,6 +92,49 @@ TEST(GetPwrmBase, AnAbsentPmcLeavesTheValue) {
     EXPECT_EQ(base, 0x12345678u);
 }
 
+// A DMI locked before the module ran keeps SetPwrmBase from placing the block; where nothing
+// earlier placed it either, register 0x48 holds 0, which is no base.
+TEST(GetPwrmBase, AnUnassignedBaseIsNoBase) {
+    vboard::Scenario locked = vboard::DefaultScenario();
+    locked.pch.dmiLocked = true;
+    PoweredBoard powered(locked);
+    powered.board.models().pmc().Set(0x48, 32, 0x0000FFFF); // low bits only: no base
+    EXPECT_EQ(SetPwrmBase(), STATUS_UNSUPPORTED);
+    uint32_t base = 0x12345678;
+    EXPECT_EQ(GetPwrmBase(&base), STATUS_UNSUPPORTED);
+    EXPECT_EQ(base, 0x12345678u);
+}
+
+struct AcpiBaseCase {
+    const char* name;
+    bool pmcPresent;
+    uint16_t registerValue;
+    StatusCode status;
+    uint16_t base;
+};
+
+const AcpiBaseCase ACPI_BASE_CASES[] = {
+    {"Programmed", true, 0x1801, STATUS_SUCCESS, 0x1800},
+    {"ElsewhereWithFlagBits", true, 0x2003, STATUS_SUCCESS, 0x2000},
+    {"Unassigned", true, 0x0003, STATUS_UNSUPPORTED, 0xEEEE},
+    // A PMC hidden from configuration space still decodes the block where it was placed.
+    {"PmcHidden", false, 0, STATUS_SUCCESS, 0x1800},
+};
+
+TEST(GetAcpiBase, TheProgrammedBaseOrNone) {
+    for (const AcpiBaseCase& c : ACPI_BASE_CASES) {
+        SCOPED_TRACE(c.name);
+        vboard::Scenario scenario = vboard::DefaultScenario();
+        scenario.pmcPresent = c.pmcPresent;
+        PoweredBoard powered(scenario);
+        powered.board.models().pmc().Set(0x40, 16, c.registerValue);
+        EXPECT_EQ(GetAcpiBase(nullptr), STATUS_INVALID_PARAMETER);
+        uint16_t base = 0xEEEE;
+        EXPECT_EQ(GetAcpiBase(&base), c.status);
+        EXPECT_EQ(base, c.base);
+    }
+}
+
 std::optional<uint8_t> SecondTimeoutStatus() {
     const HobHeader* hob = GetFirstGuidHob(&TCO_TIMEOUT_HOB_GUID);
     if (hob == nullptr) {

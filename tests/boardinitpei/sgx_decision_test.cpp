@@ -278,6 +278,49 @@ TEST(DecideSgx, VariablesAgainstWhatTheProcessorSupportsAndHasLocked) {
     }
 }
 
+struct SizeVariableCase {
+    const char* what;
+    std::vector<uint8_t> epcSw;
+    std::vector<uint8_t> sgxSwPrmrr;
+    bool sgxEnabled;
+    uint32_t prmrrSize;
+};
+
+TEST(DecideSgx, SizeVariablesOfEverySizeGiveADefinedDecision) {
+    const SizeVariableCase cases[] = {
+        {"a 3-byte EPCSW is its low bytes: 4 MB rounds up to 32 MB",
+         {0, 0, 0x40},
+         {},
+         true,
+         32 * MB},
+        {"a 5-byte EPCSW is unreadable: the request decides",
+         {0, 0, 0, 2, 0},
+         Le32(64 * MB),
+         true,
+         64 * MB},
+        {"an empty EPCSW is 0: the request decides", {}, Le32(64 * MB), true, 64 * MB},
+        {"a 5-byte SgxSwPrmrr counts as no request", {}, {0, 0, 0, 4, 0}, false, 0},
+        {"a 1-byte SgxSwPrmrr is a request of that many bytes", {}, {0x40}, true, 0},
+    };
+    for (const SizeVariableCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        vboard::Scenario scenario = vboard::DefaultScenario();
+        scenario.variables = {
+            {u"SoftwareGuardTech", BOARD_SETUP_VARIABLE_GUID, 7, SgxSetup(2)},
+            {u"EPCSW", EPC_SOFTWARE_VARIABLE_GUID, 7, c.epcSw},
+            {u"SgxSwPrmrr", BOARD_SETUP_VARIABLE_GUID, 7, c.sgxSwPrmrr},
+        };
+        scenario.cpu.msrs = {{MSR_MTRR_CAPABILITIES, PRMRR_SUPPORTED},
+                             {MSR_PRMRR_VALID_CONFIG, SIZES_32_64_128}};
+        PoweredBoard powered(scenario);
+        powered.session->modules().InstallVariablePpi();
+        CpuPolicy policy = DefaultsAfterCreate();
+        DecideSgx(LocateReadOnlyVariablePpi(), &policy);
+        EXPECT_EQ(CPU_OPTIONS_SGX_ENABLED.Get(policy.CpuOptions) != 0, c.sgxEnabled);
+        EXPECT_EQ(policy.PrmrrSize, c.prmrrSize);
+    }
+}
+
 TEST(DecideSgx, WithoutTheResetPpiAContradictionIsDecidedTheSameAndNothingIsCalled) {
     const SgxCase& locked = SGX_CASES[15];
     ASSERT_EQ(locked.resetRequests, 1u);

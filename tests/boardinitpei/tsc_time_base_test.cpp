@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -124,6 +125,100 @@ TEST(StallMicroseconds, UsesAnExistingFrequencyHobWithoutTouchingTheTimer) {
     EXPECT_GT(tscReads.back().value - tscReads.front().value, 20'000u);
     // Every read but the last was still within the deadline.
     EXPECT_LE(tscReads[tscReads.size() - 2].value - tscReads.front().value, 20'000u);
+}
+
+size_t FrequencyHobCount() {
+    size_t count = 0;
+    for (const HobHeader* hob = GetFirstGuidHob(&TSC_FREQUENCY_HOB_GUID); hob != nullptr;
+         hob = FindGuidHob(&TSC_FREQUENCY_HOB_GUID,
+                           reinterpret_cast<const uint8_t*>(hob) + hob->HobLength)) {
+        ++count;
+    }
+    return count;
+}
+
+constexpr uint64_t SCENARIO_TSC_HZ = 2'400'000'000;
+// Wraps to 4 when multiplied by 10: a 10 µs stall on it would not wait at all.
+constexpr uint64_t WRAPPING_HZ = 0x199999999999999A;
+
+struct FrequencyHobCase {
+    const char* name;
+    std::optional<uint64_t> hobHz; // none: no HOB before the module
+    bool trusted;
+};
+
+const FrequencyHobCase FREQUENCY_HOB_CASES[] = {
+    {"NoHob", std::nullopt, false},
+    {"Zero", 0, false},
+    {"JustBelowTheRange", TSC_FREQUENCY_MIN_HZ - 1, false},
+    {"LowestInTheRange", TSC_FREQUENCY_MIN_HZ, true},
+    {"TwoGigahertz", 2'000'000'000, true},
+    {"HighestInTheRange", TSC_FREQUENCY_MAX_HZ, true},
+    {"JustAboveTheRange", TSC_FREQUENCY_MAX_HZ + 1, false},
+    {"TenTerahertz", 10'000'000'000'000, false},
+    {"ProductPast64Bits", WRAPPING_HZ, false},
+};
+
+// A 10 µs stall waits by the HOB's frequency when it is plausible, and by a calibration of the
+// scenario's otherwise; the frequency HOB of the boot stays the only one.
+TEST(StallMicroseconds, TrustsOnlyAFrequencyHobInThePlausibleRange) {
+    constexpr uint32_t stallUs = 10;
+    for (const FrequencyHobCase& c : FREQUENCY_HOB_CASES) {
+        SCOPED_TRACE(c.name);
+        vboard::Scenario scenario = WithTscHz(SCENARIO_TSC_HZ);
+        if (c.hobHz) {
+            std::vector<uint8_t> data(8);
+            std::memcpy(data.data(), &*c.hobHz, 8);
+            scenario.hobs.push_back({TSC_FREQUENCY_HOB_GUID, data});
+        }
+        PoweredBoard powered(scenario);
+        const uint64_t start = powered.AccessCount();
+        EXPECT_EQ(StallMicroseconds(stallUs), stallUs);
+        const auto accesses = powered.AccessesFrom(start);
+
+        const auto timerRead = std::find_if(accesses.rbegin(), accesses.rend(), [](auto& r) {
+            return r.kind == AccessKind::Io && r.address == ACPI_PM_TIMER_PORT;
+        });
+        const bool calibrated = timerRead != accesses.rend();
+        EXPECT_EQ(calibrated, !c.trusted);
+        // The wait's TSC reads: after the calibration's last timer read and its closing TSC read.
+        auto waitReads = Only({timerRead.base(), accesses.end()}, AccessKind::Tsc);
+        if (calibrated && !waitReads.empty()) {
+            waitReads.erase(waitReads.begin());
+        }
+        ASSERT_GE(waitReads.size(), 2u);
+        const uint64_t hz = c.trusted ? *c.hobHz : SCENARIO_TSC_HZ;
+        // A calibration is right to within the cost of one timer read.
+        const uint64_t least = hz * stallUs / 1'000'000 * (c.trusted ? 1000 : 995) / 1000;
+        const uint64_t most = hz * stallUs / 1'000'000 * (c.trusted ? 1000 : 1005) / 1000;
+        EXPECT_GT(waitReads.back().value - waitReads.front().value, least);
+        EXPECT_LE(waitReads[waitReads.size() - 2].value - waitReads.front().value, most);
+        EXPECT_EQ(FrequencyHobCount(), 1u);
+        if (c.hobHz) {
+            EXPECT_EQ(FrequencyHobValue(), *c.hobHz) << "the earlier HOB is left as it is";
+        }
+    }
+}
+
+TEST(TscTicksForMicroseconds, HoldsAProductPast64BitsAtTheLargest) {
+    constexpr uint64_t largest = ~0ull / 1'000'000;
+    const struct {
+        uint64_t hz;
+        uint32_t us;
+        uint64_t ticks;
+    } cases[] = {
+        {2'400'000'000, 10, 24'000},
+        {5'000'000'000, 1'000'000, 5'000'000'000}, // above 2^32 Hz: carried in full
+        {1'000'000'001, 1, 1'000},                 // the remainder is dropped
+        {WRAPPING_HZ, 0, 0},
+        {WRAPPING_HZ, 10, largest},
+        {~0ull, 1, largest},
+        {TSC_FREQUENCY_MAX_HZ, 0xFFFFFFFF, largest},
+        {TSC_FREQUENCY_MAX_HZ, 900'000'000, 18'000'000'000'000}, // 15 minutes still fit
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TscTicksForMicroseconds(c.hz, c.us), c.ticks) << c.hz << " Hz, " << c.us << " us";
+    }
 }
 
 } // namespace

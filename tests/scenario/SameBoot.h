@@ -1,7 +1,8 @@
 // Booting one scenario on a backend, and comparing two boots the way the two backends must
 // agree: the same trace record for record, and the same report once addresses are normalised
 // (a pool address as its pool offset, a code address as the function it names, the hand-off
-// HOB's memory bounds as offsets from the bottom of PEI memory).
+// HOB's memory bounds as offsets from the bottom of PEI memory, a defect's instruction address
+// as the function it names).
 #pragma once
 
 #include "Board.h"
@@ -9,7 +10,9 @@
 #include "devices/BoardModels.h"
 #include "guest/HostGuest.h"
 #include "image/ImageBackend.h"
+#include "pi/Guids.h"
 #include "pi/PiHob.h"
+#include "scenario/MemoryPolicyMatch.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -93,10 +97,35 @@ inline std::vector<uint8_t> NormalisedData(const vboard::HobRecord& hob) {
     return data;
 }
 
+// A policy record with every 32-bit word that points into the pool replaced by its pool offset.
+inline std::vector<uint8_t> NormalisedRecord(const std::vector<uint8_t>& record, uint32_t pool) {
+    std::vector<uint8_t> data = record;
+    for (size_t offset = 0; offset + 4 <= data.size(); offset += 4) {
+        uint32_t word = 0;
+        std::memcpy(&word, &data[offset], 4);
+        if (word - pool < vboard::PEI_MEMORY_SIZE) {
+            word -= pool;
+            std::memcpy(&data[offset], &word, 4);
+        }
+    }
+    return data;
+}
+
+// A defect as both backends must report it: the faulting instruction's address differs between
+// them (the image's copy in flash, the host build's code), the function it names does not.
+inline std::vector<std::string> NormalisedDefects(const std::vector<std::string>& defects) {
+    static const std::regex INSTRUCTION("instruction at 0x[0-9A-F]{8}");
+    std::vector<std::string> normalised;
+    for (const std::string& defect : defects) {
+        normalised.push_back(std::regex_replace(defect, INSTRUCTION, "instruction at <address>"));
+    }
+    return normalised;
+}
+
 inline void ExpectSameBoot(const Booted& image, const Booted& host) {
     const vboard::BootRecord& a = image.record;
     const vboard::BootRecord& b = host.record;
-    EXPECT_EQ(a.defects, b.defects);
+    EXPECT_EQ(NormalisedDefects(a.defects), NormalisedDefects(b.defects));
     EXPECT_EQ(a.entryStatus, b.entryStatus);
     EXPECT_EQ(a.mainSequenceStatus, b.mainSequenceStatus);
     EXPECT_EQ(a.bootMode, b.bootMode);
@@ -106,6 +135,10 @@ inline void ExpectSameBoot(const Booted& image, const Booted& host) {
     EXPECT_EQ(a.reset.has_value(), b.reset.has_value());
     if (a.reset && b.reset) {
         EXPECT_EQ(std::tie(a.reset->port, a.reset->value), std::tie(b.reset->port, b.reset->value));
+    }
+    ASSERT_EQ(a.resetsRequested.size(), b.resetsRequested.size());
+    for (size_t i = 0; i < a.resetsRequested.size(); ++i) {
+        EXPECT_EQ(a.resetsRequested[i].type, b.resetsRequested[i].type);
     }
     ASSERT_EQ(a.pcd.size(), b.pcd.size());
     for (size_t i = 0; i < a.pcd.size(); ++i) {
@@ -120,6 +153,18 @@ inline void ExpectSameBoot(const Booted& image, const Booted& host) {
         EXPECT_EQ(image.normalise(a.ppis[i].descriptor), host.normalise(b.ppis[i].descriptor));
         EXPECT_EQ(image.normalise(a.ppis[i].interface), host.normalise(b.ppis[i].interface));
     }
+    ASSERT_EQ(a.ppiData.size(), b.ppiData.size());
+    for (size_t i = 0; i < a.ppiData.size(); ++i) {
+        SCOPED_TRACE("policy record " + std::to_string(i));
+        EXPECT_EQ(std::memcmp(&a.ppiData[i].guid, &b.ppiData[i].guid, sizeof(Guid)), 0);
+        // The memory policy's addresses lie at unaligned offsets and include code addresses:
+        // ExpectSameMemoryPolicy compares it field by field.
+        if (std::memcmp(&a.ppiData[i].guid, &MEMORY_POLICY_PPI_GUID, sizeof(Guid)) != 0) {
+            EXPECT_EQ(NormalisedRecord(a.ppiData[i].data, a.poolBase),
+                      NormalisedRecord(b.ppiData[i].data, b.poolBase));
+        }
+    }
+    ExpectSameMemoryPolicy(a, b);
     ASSERT_EQ(a.hobs.size(), b.hobs.size());
     for (size_t i = 0; i < a.hobs.size(); ++i) {
         SCOPED_TRACE(::testing::Message() << "HOB " << i);

@@ -1,7 +1,6 @@
 // Whole boots that publish the memory policy, on both backends: the record the two install must
-// agree byte for byte but for the fields that hold addresses, and hold the values the board, the
-// variables, CMOS and the neighbouring devices call for.
-#include "MemoryPolicyMatch.h"
+// agree byte for byte but for the fields that hold addresses (ExpectSameBoot), and hold the
+// values the board, the variables, CMOS and the neighbouring devices call for.
 #include "ScenarioBoot.h"
 #include "TraceMatch.h"
 #include "memory/MemoryVariables.h"
@@ -137,8 +136,7 @@ TEST_P(MemoryPolicyBoot, BothBackendsInstallTheSamePolicy) {
     const Scenario scenario = GetParam().scenario();
     const Booted image = BootOnImage(scenario, vboard::MODULE_XIP_BASES[0]);
     const Booted host = BootOnHost(scenario);
-    ExpectSameBoot(image, host);
-    ExpectSameMemoryPolicy(image.record, host.record);
+    ExpectSameBoot(image, host); // the memory policy too, but for its addresses
     for (const Booted* boot : {&host, &image}) {
         SCOPED_TRACE(boot->record.backend);
         ASSERT_TRUE(boot->record.memory.policy);

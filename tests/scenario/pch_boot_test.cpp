@@ -9,6 +9,9 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -271,6 +274,61 @@ TEST_P(PchFault, TheBootGoesOnWithoutWritingWhatTheFaultForbids) {
     EXPECT_EQ(ModuleInstalls(boot.record, RESET_PPI_GUID), 1u);
     EXPECT_TRUE(boot.record.defects.empty());
     EXPECT_EQ(CountWrites(boot.trace, fault.untouchedFirst, fault.untouchedEnd), 0u);
+}
+
+// A DMI locked before the module, on a board that maps GPIO groups to GPE (the default board
+// 0x42, taken when the FRU does not answer) on series 1: the stage that locked it placed the PWRM
+// base first, and the group map is programmed there; a stage that placed nothing leaves the PWRM
+// base unassigned (0), and nothing may be written relative to it.
+struct LockedDmiCase {
+    std::string name;
+    bool basesUnplaced;
+    std::optional<uint32_t> pwrmGpeMap; // PWRM + 0x120 at the end of the boot
+};
+
+const LockedDmiCase LOCKED_DMI[] = {
+    {"BasesPlaced", false, 0x436},
+    {"BasesUnplaced", true, std::nullopt},
+};
+
+class LockedDmiBoot : public testing::TestWithParam<std::tuple<std::string, LockedDmiCase>> {};
+
+INSTANTIATE_TEST_SUITE_P(Stages, LockedDmiBoot,
+                         testing::Combine(testing::ValuesIn(BACKENDS),
+                                          testing::ValuesIn(LOCKED_DMI)),
+                         [](const auto& info) {
+                             return std::get<0>(info.param) + "_" + std::get<1>(info.param).name;
+                         });
+
+TEST_P(LockedDmiBoot, TheGpeMapGoesToThePlacedPwrmBaseOrNowhere) {
+    const auto& [backend, c] = GetParam();
+    Scenario scenario = vboard::DefaultScenario();
+    scenario.pch.dmiLocked = true;
+    scenario.pch.basesUnplaced = c.basesUnplaced;
+    scenario.fru.present = false;
+    const ScenarioBoot boot = BootScenario(backend, scenario);
+    EXPECT_EQ(boot.record.defects, std::vector<std::string>{});
+    EXPECT_EQ(boot.record.entryStatus, STATUS_SUCCESS);
+    EXPECT_EQ(boot.record.mainSequenceStatus, STATUS_SUCCESS);
+    EXPECT_EQ(CountWrites(boot.trace, DMI, DMI + 0x10000), 0u);
+    for (const TraceRecord& r : boot.trace) {
+        EXPECT_FALSE(r.kind == AccessKind::Mem && r.address < 0x1000)
+            << "access at 0x" << std::hex << r.address;
+    }
+    EXPECT_EQ(boot.record.gpio.pwrmGpeMap, c.pwrmGpeMap);
+    const size_t pwrmWrites = CountWrites(boot.trace, 0xFE000000, 0xFE010000);
+    if (c.pwrmGpeMap) {
+        ExpectAllFound(FindInOrder(
+            boot.trace, {MemRead(32, 0xFE000120), MemWrite(32, 0xFE000120, *c.pwrmGpeMap)}));
+        EXPECT_EQ(pwrmWrites, 1u);
+    } else {
+        EXPECT_EQ(pwrmWrites, 0u);
+    }
+    // The communities take the same map either way.
+    ASSERT_EQ(boot.record.gpio.communities.size(), 4u);
+    for (const vboard::GpeMapObservation& community : boot.record.gpio.communities) {
+        EXPECT_EQ((community.value >> 8) & 0xFFF, 0x436u) << int{community.portId};
+    }
 }
 
 struct WaitCase {

@@ -2,6 +2,7 @@
 // registry-form GUIDs, lower-case hex, and null for what did not happen.
 #include "JsonReport.h"
 #include "SampleBoot.h"
+#include "pi/Guids.h"
 
 #include <gtest/gtest.h>
 
@@ -110,12 +111,46 @@ TEST(JsonReport, PlatformInfoIsTheTenBytesOfTheFirstHob) {
                                                      {"TcoTimeoutHob", nullptr},
                                                      {"SiliconBasePolicy", nullptr},
                                                      {"PchPolicy", nullptr},
+                                                     {"CpuPolicy", nullptr},
+                                                     {"SmxBlock", nullptr},
                                                      {"CompactPolicy", nullptr},
-                                                     {"MemoryPolicy", nullptr}}));
+                                                     {"MemoryPolicy", nullptr},
+                                                     {"MePolicy", nullptr}}));
 
     BootRecord none = SampleBoot();
     none.hobs.erase(none.hobs.begin() + 1, none.hobs.begin() + 3);
     EXPECT_TRUE(Report(none)["records"]["PlatformInfo"].is_null());
+}
+
+TEST(JsonReport, PolicyRecordsFollowTheirInstallOrderWithTheSaferModeBlockAfterItsOwner) {
+    const auto report = JsonReport(SampleBoot());
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : report["records"].items()) {
+        keys.push_back(key);
+    }
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"PlatformInfo", "ConsoleInfo", "TcoTimeoutHob",
+                                        "SiliconBasePolicy", "PchPolicy", "CpuPolicy", "SmxBlock",
+                                        "CompactPolicy", "MemoryPolicy", "MePolicy"}));
+}
+
+TEST(JsonReport, TheSaferModeBlockIsTheBytesCpuPolicyPointsTo) {
+    BootRecord boot = SampleBoot();
+    std::vector<uint8_t> cpuPolicy(36, 0);
+    cpuPolicy[0] = 12;
+    cpuPolicy[12] = 0x40; // SmxBlock at 0x00800040
+    cpuPolicy[14] = 0x80;
+    boot.ppiData.push_back({CPU_POLICY_PPI_GUID, 0x00800000, cpuPolicy});
+    std::vector<uint8_t> smx(84, 0);
+    smx[2] = 0x05;
+    boot.linkedData.push_back({CPU_POLICY_PPI_GUID, 12, 0x00800040, smx});
+    const json records = Report(boot)["records"];
+    EXPECT_EQ(records["CpuPolicy"].get<std::string>().substr(0, 8), "0c000000");
+    EXPECT_EQ(records["SmxBlock"].get<std::string>().size(), 168u);
+    EXPECT_EQ(records["SmxBlock"].get<std::string>().substr(0, 8), "00000500");
+
+    boot.linkedData.clear();
+    EXPECT_TRUE(Report(boot)["records"]["SmxBlock"].is_null());
 }
 
 TEST(JsonReport, SixtyFourBitValuesStayExact) {

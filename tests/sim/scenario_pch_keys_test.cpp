@@ -22,6 +22,7 @@ TEST(ScenarioPchKeys, EveryKeyReachesTheScenario) {
 device_id = 0x9D48
 revision_id = 0x21
 dmi_locked = true
+bases_unplaced = true
 lpc_generic = [0x000C06A1, 0, 0x00040081, 0xFFFFFFFF]
 tco_locked = true
 tco_smi_status = true
@@ -43,6 +44,7 @@ busy_reads = -1
     EXPECT_EQ(scenario.lpcDeviceId, 0x9D48);
     EXPECT_EQ(scenario.lpcRevisionId, 0x21);
     EXPECT_TRUE(scenario.pch.dmiLocked);
+    EXPECT_TRUE(scenario.pch.basesUnplaced);
     EXPECT_EQ(scenario.pch.lpcGeneric,
               (std::array<uint32_t, 4>{0x000C06A1, 0, 0x00040081, 0xFFFFFFFF}));
     EXPECT_TRUE(scenario.pch.tcoLocked);

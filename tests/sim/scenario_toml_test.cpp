@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,16 @@ namespace vboard {
 namespace {
 
 constexpr const char* BOOT_STATE_GUID = "60B5E939-0FCF-4227-BA83-6BBED45BC0E3";
+
+// [[hob]] entries of `dataBytes` bytes each, one per element.
+std::string Hobs(std::initializer_list<size_t> dataBytes) {
+    std::string toml;
+    for (const size_t bytes : dataBytes) {
+        toml += "[[hob]]\nguid = \"" + std::string(BOOT_STATE_GUID) + "\"\ndata = \"" +
+                std::string(2 * bytes, '0') + "\"\n";
+    }
+    return toml;
+}
 
 struct ErrorCase {
     const char* label;
@@ -55,8 +66,15 @@ const ErrorCase ERROR_CASES[] = {
      {"case.toml:6:", "[[variable]] entry 2: unknown key 'nmae'", "expected one of: name, guid"}},
     {"StringForInteger",
      "[cpu]\n\ntsc_hz = \"fast\"\n",
-     {"case.toml:3:", "key 'cpu.tsc_hz'", "expected a positive integer", "got \"fast\""}},
+     {"case.toml:3:", "key 'cpu.tsc_hz'", "expected an integer 10000000..20000000000",
+      "got \"fast\""}},
     {"ZeroTscFrequency", "[cpu]\ntsc_hz = 0\n", {"key 'cpu.tsc_hz'", "got 0", "out of range"}},
+    {"TscFrequencyBelowTenMegahertz",
+     "[cpu]\ntsc_hz = 9_999_999\n",
+     {"case.toml:2:", "key 'cpu.tsc_hz'", "got 9999999", "out of range", "10 MHz to 20 GHz"}},
+    {"TscFrequencyAboveTwentyGigahertz",
+     "[cpu]\ntsc_hz = 20_000_000_001\n",
+     {"case.toml:2:", "key 'cpu.tsc_hz'", "got 20000000001", "out of range"}},
     {"FloatForInteger", "[cpu]\ntsc_hz = 2.4e9\n", {"key 'cpu.tsc_hz'", "got the number"}},
     {"UnknownBootModeName",
      "[boot]\nmode = \"S3\"\n",
@@ -113,6 +131,38 @@ const ErrorCase ERROR_CASES[] = {
      {"case.toml:5:", "key 'attributes'", "out of range"}},
     {"InvalidToml", "name = \"x\"\n[boot\n", {"case.toml:2:", "invalid TOML"}},
     {"DuplicateKey", "name = \"a\"\nname = \"b\"\n", {"case.toml:2:", "invalid TOML"}},
+    {"QuotedKeyWithDot",
+     "\"boot.mode\" = 3\n",
+     {"case.toml:1:", "key '\"boot.mode\"'", "quoted key may not hold a dot", "'boot.mode'"}},
+    {"QuotedKeyWithDotBesideItsTable",
+     "\"boot.mode\" = 3\n[boot]\nmode = 2\n",
+     {"case.toml:1:", "key '\"boot.mode\"'"}},
+    {"QuotedKeyWithDotInATable",
+     "[boot]\n\"wake.status\" = true\n",
+     {"case.toml:2:", "key 'boot.\"wake.status\"'"}},
+    {"NewlineInKey", "\"na\\nme\" = \"x\"\n", {"case.toml:1:", "unknown key 'na\\nme'"}},
+    {"NewlineInValue",
+     "[boot]\nmode = \"BOOT_ON_S3_RESUME\\n\"\n",
+     {"key 'boot.mode'", "got \"BOOT_ON_S3_RESUME\\n\""}},
+    {"ControlCharactersInValue",
+     "[boot]\ncapsule = \"\\u001B[1m\\t\\u007F\"\n",
+     {"key 'boot.capsule'", "got \"\\u001B[1m\\t\\u007F\""}},
+    {"BackslashBesideAnEscape",
+     "[boot]\ncapsule = 'a\\nb'\n",
+     {"key 'boot.capsule'", "got \"a\\\\nb\""}},
+    {"NegativeIntegerPast64Bits",
+     "[cpu]\ntsc_hz = -9_223_372_036_854_775_809\n",
+     {"case.toml:2:", "invalid TOML", "'-9_223_372_036_854_775_809' is not representable"}},
+    {"NegativeIntegerPast64BitsInAnArray",
+     "[me]\nabsent = [1, -99999999999999999999]\n",
+     {"case.toml:2:", "'-99999999999999999999' is not representable"}},
+    {"HobsThatDoNotFitTogether",
+     Hobs({65504, 65504, 65504, 65504}),
+     {"case.toml:12:", "[[hob]] entry 4: key 'data'", "fits in the HOB list", "262080 bytes",
+      "got 262112"}},
+    {"HobsThatOverflowByOneRoundedByte",
+     Hobs({65504, 65504, 65504, 65473}),
+     {"[[hob]] entry 4: key 'data'", "got 262088"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ScenarioErrors, testing::ValuesIn(ERROR_CASES),
@@ -177,6 +227,13 @@ data = ""
     EXPECT_EQ(scenario.hobs[0].data, (std::vector<uint8_t>{0x01, 0x02}));
     EXPECT_EQ(FormatGuid(scenario.hobs[1].guid), "DBA6A7E3-BB57-4BE7-8AF8-D578DB7E5687");
     EXPECT_TRUE(scenario.hobs[1].data.empty());
+}
+
+TEST(ScenarioToml, HobsThatFillTheHobListExactlyAreTaken) {
+    const Scenario scenario =
+        ParseScenarioToml(Hobs({65504, 65504, 65504, 65472}), "full.toml", Scenario{});
+    ASSERT_EQ(scenario.hobs.size(), 4u);
+    EXPECT_EQ(scenario.hobs[3].data.size(), 65472u);
 }
 
 TEST(ScenarioToml, VariableNamesBeyondTheBasicPlaneBecomeSurrogatePairs) {

@@ -3,6 +3,7 @@
 #include "HobText.h"
 #include "SampleBoot.h"
 #include "TextReport.h"
+#include "pi/Guids.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,37 @@ TEST(TextReport, PcdResetDefectsAndTotals) {
     ExpectLine(calm, "Reset: none");
     ExpectLine(calm, "Defects: none");
     ExpectLine(calm, "PCD calls: none");
+}
+
+TEST(TextReport, CpuAndMePoliciesFieldByFieldWithTheirBytesAndBits) {
+    BootRecord boot = SampleBoot();
+    boot.ppiData.push_back(
+        {CPU_POLICY_PPI_GUID,
+         0x00800100,
+         {0x0C, 0,    0, 0, 0x30, 0, 0, 0, 0, 0, 0,    0x08, 0x40, 0x02, 0x80, 0x00, 0x00, 0x40,
+          0x00, 0x18, 0, 0, 0,    0, 0, 0, 0, 0, 0x80, 0x02, 0x80, 0x00, 0,    0,    0,    0}});
+    boot.ppiData.push_back(
+        {ME_POLICY_PPI_GUID, 0x00800200, {0x02, 0x3D, 0, 0, 0xDC, 0x05, 0x2C, 0x01}});
+    std::vector<uint8_t> smx(84, 0);
+    smx[2] = 0x05;
+    smx[10] = 0x0E;
+    boot.linkedData.push_back({CPU_POLICY_PPI_GUID, 12, 0x00800240, smx});
+    const std::string report = Report(boot);
+    ExpectLine(report, "CpuPolicy (CpuPolicyPpi, 0c00000030000000000000084002800000400018"
+                       "00000000000000008002800000000000)");
+    ExpectLine(report, "  CpuOptions          0x00000030  [30 00 00 00]  Option0=0x0 Option2=0x0 "
+                       "Option3=0x0 Option4=0x1 SgxEnabled=0x1 Option6=0x0");
+    ExpectLine(report, "  PrmrrSize           0x08000000  [00 00 00 08]");
+    ExpectLine(report, "  SmxBlock            0x00800240  [40 02 80 00]");
+    ExpectLine(report, "SmxBlock (CpuPolicyPpi, 84 bytes)");
+    ExpectLine(report, "  SmxValue0           0x0000000000050000  [00 00 05 00 00 00 00 00]");
+    ExpectLine(report, "  SmxWord50           0x00000000  [00 00 00 00]  Bit0=0x0");
+    ExpectLine(report, "  MeFlags             0x3D  OptionsByte6=0x1 OptionsByte11=0x0 "
+                       "OptionsByte10=0x1 ExtensionByte8=0x1 OptionsByte2=0x1 ExtensionByte10=0x1");
+    ExpectLine(report, "  MeTimeout0          0x05DC  [dc 05]");
+
+    boot.linkedData.clear();
+    ExpectLine(Report(boot), "SmxBlock: not published (the record of CpuPolicyPpi points to none)");
 }
 
 TEST(TextReport, ResetRequestsInCallOrder) {

@@ -77,6 +77,14 @@ TEST(Tool, BadScenarioFileIsOneLineAndStatusTwo) {
     std::filesystem::remove(path);
 }
 
+TEST(Tool, ImplausibleTscFrequencyIsOneLineAndStatusTwo) {
+    const auto path = vboard::TempPath("tsc.toml");
+    std::ofstream(path) << "[cpu]\ntsc_hz = 100_000_000_000\n";
+    ExpectOneErrorLine(RunTool({"boot", path.string(), "--backend", "host"}),
+                       path.string() + ":2: key 'cpu.tsc_hz'");
+    std::filesystem::remove(path);
+}
+
 TEST(Tool, MissingScenarioFileIsOneLineAndStatusTwo) {
     ExpectOneErrorLine(RunTool({"boot", "/nonexistent/scenario.toml"}),
                        "/nonexistent/scenario.toml: cannot read the scenario file");
@@ -130,14 +138,23 @@ TEST(Tool, HostBackendReportsNoImageStatsAndRepeats) {
     EXPECT_EQ(report["backend"], "host");
     EXPECT_TRUE(report["image_base"].is_null());
     EXPECT_TRUE(report["stats"]["instructions"].is_null());
-    // HOBs hold host addresses of the pool, which move between runs, and so does the memory
-    // policy (its buffers' pool addresses and its service table's host code addresses); the rest
-    // may not.
+    // HOBs, CpuPolicy's two pointers and the memory policy's pool pointers and service table hold
+    // host addresses of the pool and of code, which move between runs; the rest may not.
     auto again = JsonBoot({"boot", "--json", "--backend", "host"});
-    report.erase("hobs");
-    again.erase("hobs");
-    report["records"].erase("MemoryPolicy");
-    again["records"].erase("MemoryPolicy");
+    for (auto* boot : {&report, &again}) {
+        boot->erase("hobs");
+        std::string cpuPolicy = (*boot)["records"]["CpuPolicy"].get<std::string>();
+        ASSERT_EQ(cpuPolicy.size(), 72u);
+        cpuPolicy.replace(2 * 12, 8, "pool....").replace(2 * 28, 8, "pool....");
+        (*boot)["records"]["CpuPolicy"] = cpuPolicy;
+        std::string memoryPolicy = (*boot)["records"]["MemoryPolicy"].get<std::string>();
+        ASSERT_EQ(memoryPolicy.size(), 2 * 1301u);
+        // Block 0 +0x0C, block 1 +0x68, block 5 +0x08..+0xB7 and +0xE0..+0xEF.
+        for (const auto& [offset, size] : {std::pair{292, 4}, {485, 4}, {961, 176}, {1177, 16}}) {
+            memoryPolicy.replace(2 * offset, 2 * size, std::string(2 * size, '.'));
+        }
+        (*boot)["records"]["MemoryPolicy"] = memoryPolicy;
+    }
     EXPECT_EQ(again, report);
 }
 
@@ -169,6 +186,78 @@ TEST(Tool, TraceFileHoldsEveryAccessInOrder) {
 TEST(Tool, UnwritableTraceFileIsOneLineAndStatusTwo) {
     ExpectOneErrorLine(RunTool({"boot", "--trace", "/nonexistent/trace.jsonl"}),
                        "/nonexistent/trace.jsonl: cannot write the trace file");
+}
+
+const std::vector<std::string> BACKENDS = {"image", "host"};
+
+// A trace that opens but cannot be written: the boot's report is not printed either.
+TEST(Tool, TraceFileThatFillsUpIsOneLineAndStatusTwo) {
+    if (!std::filesystem::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    for (const std::string& backend : BACKENDS) {
+        SCOPED_TRACE(backend);
+        ExpectOneErrorLine(RunTool({"boot", "--backend", backend, "--trace", "/dev/full"}),
+                           "/dev/full: writing the trace file failed: No space left on device");
+    }
+}
+
+TEST(Tool, ScenarioHobsThatOverflowTheHobListAreOneLineAndStatusTwo) {
+    const auto path = vboard::TempPath("hobs.toml");
+    {
+        std::ofstream file(path);
+        for (int i = 0; i < 4; ++i) {
+            file << "[[hob]]\nguid = \"60B5E939-0FCF-4227-BA83-6BBED45BC0E3\"\ndata = \""
+                 << std::string(2 * 65504, '0') << "\"\n";
+        }
+    }
+    for (const std::string& backend : BACKENDS) {
+        SCOPED_TRACE(backend);
+        ExpectOneErrorLine(RunTool({"boot", path.string(), "--backend", backend}),
+                           path.string() + ":12: [[hob]] entry 4: key 'data'");
+    }
+    std::filesystem::remove(path);
+}
+
+// The trace would truncate the scenario it was asked to boot, however the two are spelt.
+TEST(Tool, TraceFileThatIsTheScenarioIsRefusedAndLeavesIt) {
+    const auto scenario = vboard::TempPath("self.toml");
+    const auto link = vboard::TempPath("self-link.toml");
+    const std::string text = "name = \"self\"\n";
+    std::ofstream(scenario) << text;
+    std::filesystem::create_symlink(scenario, link);
+    const std::string otherSpelling = (scenario.parent_path() / "." / scenario.filename()).string();
+    for (const auto& [file, trace] : {std::pair{scenario.string(), scenario.string()},
+                                      std::pair{scenario.string(), otherSpelling},
+                                      std::pair{link.string(), scenario.string()}}) {
+        SCOPED_TRACE(file + " traced to " + trace);
+        ExpectOneErrorLine(RunTool({"boot", file, "--trace", trace}),
+                           "--trace " + trace + ": expected a file other than the scenario file");
+        EXPECT_EQ(Slurp(scenario), text);
+    }
+    std::filesystem::remove(link);
+    std::filesystem::remove(scenario);
+}
+
+TEST(Tool, ArgumentsThatWouldBeIgnoredAreOneLineAndStatusTwo) {
+    ExpectOneErrorLine(RunTool({"boot", "--backend", "host", "--image-base", "0xFFF2D920"}),
+                       "--image-base: expected no XIP copy with --backend host");
+    ExpectOneErrorLine(RunTool({"boot", "--image-base", "0xFFD1A920", "--backend", "host"}),
+                       "--image-base");
+    ExpectOneErrorLine(RunTool({"boot", ""}), "scenario: expected a path, got an empty argument");
+    ExpectOneErrorLine(RunTool({"boot", "--trace", ""}),
+                       "--trace: expected a path, got an empty argument");
+    ExpectOneErrorLine(RunTool({"boot", "--image-dir", ""}),
+                       "--image-dir: expected a path, got an empty argument");
+}
+
+// Whatever an argument holds, the message stays on one line.
+TEST(Tool, ControlCharactersInArgumentsAreEscaped) {
+    ExpectOneErrorLine(RunTool({"boot", "--backend", "ho\nst"}), "ho\\nst");
+    ExpectOneErrorLine(RunTool({"boot", "/nonexistent/a\nb.toml"}),
+                       "/nonexistent/a\\nb.toml: cannot read the scenario file");
+    ExpectOneErrorLine(RunTool({"boot", "--trace", "/nonexistent/\x1b[2Jtrace"}),
+                       "/nonexistent/\\u001B[2Jtrace: cannot write the trace file");
 }
 
 } // namespace

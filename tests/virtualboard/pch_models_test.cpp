@@ -1,6 +1,11 @@
 // The PCH's models behind the early initialisation: the TCO timer in virtual time, the DMI copies
-// under their lock, the PSF hiding ME functions, and the HECI busy bit.
+// under their lock, the bases a locking stage placed, the PSF hiding ME functions, and the HECI
+// busy bit.
 #include "ModelsFixture.h"
+#include "devices/EarlierStageBases.h"
+
+#include <optional>
+#include <string>
 
 namespace vboard {
 namespace {
@@ -86,12 +91,101 @@ TEST_F(DmiLock, TheCopiesIgnoreWritesOnceLocked) {
     EXPECT_EQ(bus.MemRead(DMI + DMI_LPC_GENERIC_RANGE0, 32), 0x000C06A1u);
     EXPECT_EQ(Config(31, 0, LPC_GENERIC_RANGE0, 32), 0x000C06A1u) << "both sides power on alike";
     for (const uint32_t offset : {DMI_LPC_GENERIC_RANGE0 + 4, DMI_LPC_IO_ENABLES, DMI_ACPI_BASE}) {
+        const uint64_t before = bus.MemRead(DMI + offset, 16);
         bus.MemWrite(DMI + offset, 16, 0x0010);
-        EXPECT_EQ(bus.MemRead(DMI + offset, 16), 0u) << std::hex << offset;
+        EXPECT_EQ(bus.MemRead(DMI + offset, 16), before) << std::hex << offset;
+        EXPECT_NE(before, 0x0010u);
     }
     models.dmi().SetLocked(false);
     bus.MemWrite(DMI + DMI_LPC_IO_ENABLES, 16, 0x3F0F);
     EXPECT_EQ(bus.MemRead(DMI + DMI_LPC_IO_ENABLES, 16), 0x3F0Fu);
+}
+
+// The stage that locked the DMI before the module placed the bases first, unless the scenario
+// says it did not; a TCO base locked unplaced stays so either way.
+struct LockedAtPowerOnCase {
+    std::string name;
+    uint16_t lpcDeviceId;
+    bool basesUnplaced;
+    bool tcoLocked;
+    std::optional<uint32_t> pwrmBase;
+    std::optional<uint16_t> tcoBase;
+    // DMI copies: ACPI base and destination, PWRM base and destination, TCO base.
+    uint32_t dmiAcpi, dmiAcpiDestination, dmiPwrm, dmiPwrmDestination;
+    uint16_t dmiTco;
+};
+
+const LockedAtPowerOnCase LOCKED_AT_POWER_ON[] = {
+    {"Placed", 0xA143, false, false, 0xFE000000, 0x400, 0x00FC1801, 0x23A8, 0xFE00FE00, 0x800023A8,
+     0x0402},
+    {"PlacedCompact", 0x9D48, false, false, 0xFE000000, 0x400, 0x00FC1801, 0x23A0, 0xFE00FE00,
+     0x800023A0, 0x0402},
+    {"TcoLockedUnplaced", 0xA143, false, true, 0xFE000000, std::nullopt, 0x00FC1801, 0x23A8,
+     0xFE00FE00, 0x800023A8, 0},
+    {"Unplaced", 0xA143, true, false, std::nullopt, std::nullopt, 0, 0, 0, 0, 0},
+};
+
+Scenario LockedAtPowerOn(const LockedAtPowerOnCase& c) {
+    Scenario scenario;
+    scenario.lpcDeviceId = c.lpcDeviceId;
+    scenario.pch.dmiLocked = true;
+    scenario.pch.basesUnplaced = c.basesUnplaced;
+    scenario.pch.tcoLocked = c.tcoLocked;
+    return scenario;
+}
+
+class DmiLockedAtPowerOn : public ModelsFixture,
+                           public testing::WithParamInterface<LockedAtPowerOnCase> {
+protected:
+    DmiLockedAtPowerOn() : ModelsFixture(LockedAtPowerOn(GetParam())) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(Stages, DmiLockedAtPowerOn, testing::ValuesIn(LOCKED_AT_POWER_ON),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_P(DmiLockedAtPowerOn, TheBasesAreAsTheLockingStageLeftThem) {
+    const LockedAtPowerOnCase& c = GetParam();
+    constexpr uint32_t DMI = SIDEBAND_WINDOW_BASE + (uint32_t{SIDEBAND_DMI} << 16);
+
+    EXPECT_EQ(models.pmc().AcpiBase(), 0x1800) << "decoded at power-on in every case";
+    EXPECT_EQ(bus.IoRead(0x1808, 32) & 0xFF000000, 0u) << "the PM timer answers";
+    EXPECT_EQ(models.pmc().PwrmBase(), c.pwrmBase);
+    EXPECT_EQ(Config(31, 2, PMC_PWRM_BASE, 32), c.pwrmBase.value_or(0));
+    EXPECT_EQ(Config(31, 2, PMC_ACPI_CONTROL, 16) & PMC_PWRM_ENABLE,
+              c.pwrmBase ? PMC_PWRM_ENABLE : 0u);
+    bus.MemRead(EARLIER_STAGE_PWRM_BASE + PWRM_GPIO_GPE_MAP, 32);
+    EXPECT_EQ(LastUnclaimed(), !c.pwrmBase) << "the GPE group map decodes where placed";
+    EXPECT_EQ(models.smbus().TcoBase(), c.tcoBase);
+    EXPECT_EQ(Config(31, 4, TCO_BASE, 16), c.tcoBase.value_or(0) | IO_BASE_INDICATOR);
+    EXPECT_EQ(models.smbus().TcoLocked(), c.tcoLocked || c.tcoBase.has_value());
+    bus.IoRead(EARLIER_STAGE_TCO_BASE + TCO1_CONTROL, 16);
+    EXPECT_EQ(LastUnclaimed(), !c.tcoBase);
+    EXPECT_EQ(bus.MemRead(DMI + DMI_ACPI_BASE, 32), c.dmiAcpi);
+    EXPECT_EQ(bus.MemRead(DMI + DMI_ACPI_DESTINATION, 32), c.dmiAcpiDestination);
+    EXPECT_EQ(bus.MemRead(DMI + DMI_PWRM_BASE, 32), c.dmiPwrm);
+    EXPECT_EQ(bus.MemRead(DMI + DMI_PWRM_DESTINATION, 32), c.dmiPwrmDestination);
+    EXPECT_EQ(bus.MemRead(DMI + DMI_TCO_BASE, 16), c.dmiTco);
+
+    // Locked: neither the TCO base nor the DMI copies take the module's writes.
+    SetConfig(31, 4, TCO_BASE, 16, 0x0501);
+    bus.MemWrite(DMI + DMI_PWRM_BASE, 32, 0xFD00FD00);
+    EXPECT_EQ(models.smbus().TcoBase(), c.tcoBase);
+    EXPECT_EQ(bus.MemRead(DMI + DMI_PWRM_BASE, 32), c.dmiPwrm);
+}
+
+TEST(DmiUnlockedAtPowerOn, NoStagePlacedTheBasesWhateverBasesUnplacedSays) {
+    for (const bool basesUnplaced : {false, true}) {
+        Scenario scenario;
+        scenario.pch.basesUnplaced = basesUnplaced;
+        Clock clock;
+        BoardModels models(scenario, clock);
+        EXPECT_EQ(models.pmc().Get(PMC_PWRM_BASE, 32), 0u);
+        EXPECT_EQ(models.pmc().Get(PMC_ACPI_CONTROL, 16) & PMC_PWRM_ENABLE, 0u);
+        EXPECT_EQ(models.smbus().TcoBase(), std::nullopt);
+        EXPECT_FALSE(models.smbus().TcoLocked());
+        EXPECT_EQ(models.dmi().Get(DMI_PWRM_BASE, 32), 0u);
+        EXPECT_EQ(models.dmi().Get(DMI_ACPI_BASE, 32), 0u);
+    }
 }
 
 class Psf : public ModelsFixture {};

@@ -6,6 +6,7 @@
 #include "TraceFile.h"
 #include "guest/HostGuest.h"
 #include "image/ImageBackend.h"
+#include "scenario/OneLine.h"
 #include "scenario/ScenarioToml.h"
 
 #include <filesystem>
@@ -16,6 +17,8 @@
 namespace vboard {
 
 namespace {
+
+constexpr uint32_t DEFAULT_IMAGE_BASE = 0xFFD1A920;
 
 Scenario LoadScenario(const BootOptions& options) {
     return options.scenarioFile.empty() ? DefaultScenario()
@@ -32,15 +35,36 @@ std::unique_ptr<Guest> MakeGuest(const BootOptions& options, Bus& bus) {
     if (options.backend == "host") {
         return MakeHostGuest();
     }
-    return MakeModuleImageGuest(
-        bus, options.imageDir.empty() ? DefaultImageDir() : options.imageDir, options.imageBase);
+    return MakeModuleImageGuest(bus,
+                                options.imageDir.empty() ? DefaultImageDir() : options.imageDir,
+                                options.imageBase.value_or(DEFAULT_IMAGE_BASE));
+}
+
+// Why the options cannot run together, or nothing. The trace file is compared with the scenario
+// as files, so another spelling or a link of the scenario is caught before it is truncated.
+std::optional<std::string> Conflict(const BootOptions& options) {
+    if (options.backend == "host" && options.imageBase) {
+        return "--image-base: expected no XIP copy with --backend host (the host build runs "
+               "no image)";
+    }
+    std::error_code error;
+    if (!options.traceFile.empty() && !options.scenarioFile.empty() &&
+        std::filesystem::equivalent(options.traceFile, options.scenarioFile, error)) {
+        return "--trace " + options.traceFile + ": expected a file other than the scenario file " +
+               options.scenarioFile;
+    }
+    return std::nullopt;
 }
 
 } // namespace
 
 int RunBoot(const BootOptions& options, std::ostream& out, std::ostream& err) {
     if (options.backend != "host" && options.backend != "image") {
-        err << "boardinit-sim: --backend " << options.backend << ": expected host or image\n";
+        WriteErrorLine(err, "--backend " + options.backend + ": expected host or image");
+        return EXIT_BAD_INPUT;
+    }
+    if (const auto conflict = Conflict(options)) {
+        WriteErrorLine(err, *conflict);
         return EXIT_BAD_INPUT;
     }
     Scenario scenario;
@@ -51,10 +75,10 @@ int RunBoot(const BootOptions& options, std::ostream& out, std::ostream& err) {
             trace.emplace(options.traceFile);
         }
     } catch (const ScenarioError& error) {
-        err << "boardinit-sim: " << error.what() << '\n';
+        WriteErrorLine(err, error.what());
         return EXIT_BAD_INPUT;
     } catch (const TraceFileError& error) {
-        err << "boardinit-sim: " << error.what() << '\n';
+        WriteErrorLine(err, error.what());
         return EXIT_BAD_INPUT;
     }
 
@@ -66,13 +90,18 @@ int RunBoot(const BootOptions& options, std::ostream& out, std::ostream& err) {
     try {
         guest = MakeGuest(options, board.bus());
     } catch (const std::runtime_error& error) {
-        err << "boardinit-sim: cannot load the module image: " << error.what() << '\n';
+        WriteErrorLine(err, std::string("cannot load the module image: ") + error.what());
         return EXIT_BAD_INPUT;
     }
     const BootRecord boot = board.Boot(*guest);
     if (trace) {
         board.trace().SetSink(nullptr);
-        trace->Close();
+        try {
+            trace->Close();
+        } catch (const TraceFileError& error) {
+            WriteErrorLine(err, error.what());
+            return EXIT_BAD_INPUT;
+        }
     }
 
     if (options.json) {
@@ -81,6 +110,10 @@ int RunBoot(const BootOptions& options, std::ostream& out, std::ostream& err) {
         WriteTextReport(out, boot);
     }
     return boot.defects.empty() ? EXIT_BOOT_COMPLETED : EXIT_BOOT_DEFECTS;
+}
+
+void WriteErrorLine(std::ostream& err, std::string_view message) {
+    err << "boardinit-sim: " << OneLine(message) << '\n';
 }
 
 } // namespace vboard

@@ -1,8 +1,11 @@
 // `boardinit-sim boot`: one boot of the module for a scenario, reported as text or JSON.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace vboard {
 
@@ -17,11 +20,14 @@ struct BootOptions {
     bool json = false;
     std::string traceFile; // empty: no trace file
     std::string backend = "image";
-    uint32_t imageBase = 0xFFD1A920; // which XIP copy the image backend runs
-    std::string imageDir;            // empty: build/image beside the tool's bin/
+    std::optional<uint32_t> imageBase; // which XIP copy the image backend runs (0xFFD1A920)
+    std::string imageDir;              // empty: build/image beside the tool's bin/
 };
 
 // Reports to `out`, and bad input as one line to `err`. Internal errors propagate.
 int RunBoot(const BootOptions& options, std::ostream& out, std::ostream& err);
+
+// "boardinit-sim: <message>" on one line, whatever the message quotes.
+void WriteErrorLine(std::ostream& err, std::string_view message);
 
 } // namespace vboard

@@ -46,13 +46,37 @@ constexpr std::array HOB_RECORDS = {
                  TCO_TIMEOUT_FIELDS},
 };
 
+// The policy PPIs in the order the module installs them.
+constexpr std::array POLICY_INSTALL_ORDER = {
+    SILICON_BASE_POLICY_PPI_GUID, PCH_POLICY_PPI_GUID,    CPU_POLICY_PPI_GUID,
+    COMPACT_POLICY_PPI_GUID,      MEMORY_POLICY_PPI_GUID, ME_POLICY_PPI_GUID,
+};
+
+// A policy record's place in the report: its PPI's install position, a linked record right
+// after the record that points to it.
+size_t PolicyRank(const RecordLayout& layout) {
+    size_t position = 0;
+    while (position < POLICY_INSTALL_ORDER.size() &&
+           std::memcmp(&POLICY_INSTALL_ORDER[position], &layout.guid, sizeof(Guid)) != 0) {
+        ++position;
+    }
+    return 2 * position + (layout.source == RecordSource::Linked ? 1 : 0);
+}
+
 // HOBs first, then the policy PPIs in their install order.
 const std::vector<RecordLayout>& AllRecords() {
     static const std::vector<RecordLayout> records = [] {
+        std::vector<RecordLayout> policies;
+        for (const auto group : {PolicyRecords(), CpuMePolicyRecords()}) {
+            policies.insert(policies.end(), group.begin(), group.end());
+        }
+        policies.push_back(MemoryPolicyLayout());
+        std::stable_sort(policies.begin(), policies.end(),
+                         [](const RecordLayout& a, const RecordLayout& b) {
+                             return PolicyRank(a) < PolicyRank(b);
+                         });
         std::vector<RecordLayout> all(HOB_RECORDS.begin(), HOB_RECORDS.end());
-        const auto policies = PolicyRecords();
         all.insert(all.end(), policies.begin(), policies.end());
-        all.push_back(MemoryPolicyLayout());
         return all;
     }();
     return records;
@@ -65,6 +89,16 @@ std::span<const RecordLayout> KnownRecords() {
 }
 
 std::optional<std::vector<uint8_t>> FindRecord(const BootRecord& boot, const RecordLayout& layout) {
+    if (layout.source == RecordSource::Linked) {
+        for (const auto& linked : boot.linkedData) {
+            if (!linked.data.empty() && linked.pointerOffset == layout.pointerOffset &&
+                std::memcmp(&linked.owner, &layout.guid, sizeof(Guid)) == 0) {
+                const size_t size = std::min<size_t>(linked.data.size(), layout.size);
+                return std::vector<uint8_t>(linked.data.begin(), linked.data.begin() + size);
+            }
+        }
+        return std::nullopt;
+    }
     if (layout.source == RecordSource::Ppi) {
         for (const auto& ppi : boot.ppiData) {
             if (!ppi.data.empty() && std::memcmp(&ppi.guid, &layout.guid, sizeof(Guid)) == 0) {

@@ -1,7 +1,7 @@
 // The records the module publishes for other modules, as the reports decode them: where each is
 // found in a boot (the data of a GUID HOB, or the record a PPI points to) and its fields, laid out
 // as the module declares them. A later record is one more layout: Records.cpp for HOBs,
-// PolicyRecords.cpp for the policy PPIs.
+// PolicyRecords.cpp and CpuMePolicyRecords.cpp for the policy PPIs and the records they point to.
 //
 // A field is one value, an array of values, or one member of an array of blocks; a word known by
 // its bits also lists its bit fields, taken from the module's own BitField definitions.
@@ -38,7 +38,8 @@ struct RecordField {
     constexpr uint32_t ElementOffset(uint32_t index) const { return offset + index * stride; }
 };
 
-enum class RecordSource { GuidHob, Ppi };
+// Linked: the record at the address held in the record of the PPI `guid`, at `pointerOffset`.
+enum class RecordSource { GuidHob, Ppi, Linked };
 
 struct RecordLayout {
     std::string_view name; // the key in the JSON report
@@ -46,6 +47,7 @@ struct RecordLayout {
     uint32_t size;
     std::span<const RecordField> fields;
     RecordSource source = RecordSource::GuidHob;
+    uint32_t pointerOffset = 0; // RecordSource::Linked only
 };
 
 // A member of a record: a value, or an array of `count` values (a GUID counts as one value).
@@ -82,6 +84,8 @@ constexpr RecordField BlockField(std::string_view name, size_t blocksOffset, siz
 std::span<const RecordLayout> KnownRecords();
 // The policy records behind the PPIs, in install order (PolicyRecords.cpp).
 std::span<const RecordLayout> PolicyRecords();
+// CpuPolicy, the safer-mode block it points to, and MePolicy (CpuMePolicyRecords.cpp).
+std::span<const RecordLayout> CpuMePolicyRecords();
 
 // The published bytes (at most `layout.size`), or nullopt when the boot built no such HOB or the
 // module installed no such PPI.

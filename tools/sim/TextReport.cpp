@@ -208,7 +208,10 @@ void Records(std::ostream& out, const BootRecord& boot) {
         }
         const auto bytes = FindRecord(boot, layout);
         if (!bytes) {
-            out << layout.name << ": not published (no " << GuidName(layout.guid) << ")\n";
+            out << layout.name << ": not published ("
+                << (layout.source == RecordSource::Linked ? "the record of " : "no ")
+                << GuidName(layout.guid)
+                << (layout.source == RecordSource::Linked ? " points to none" : "") << ")\n";
             continue;
         }
         // A long record's bytes are shown beside its fields instead.

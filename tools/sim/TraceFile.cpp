@@ -73,9 +73,14 @@ TraceFile::TraceFile(const std::string& path) : path_(path), file_(std::fopen(pa
 
 Trace::Sink TraceFile::Sink() {
     return [this](const TraceRecord& record) {
+        if (writeError_ != 0) {
+            return;
+        }
         line_.clear();
         AppendTraceLine(line_, record);
-        std::fwrite(line_.data(), 1, line_.size(), file_.get());
+        if (std::fwrite(line_.data(), 1, line_.size(), file_.get()) != line_.size()) {
+            writeError_ = errno;
+        }
     };
 }
 
@@ -83,10 +88,15 @@ void TraceFile::Close() {
     if (!file_) {
         return;
     }
-    const bool failed = std::ferror(file_.get()) != 0;
-    const bool closeFailed = std::fclose(file_.release()) != 0;
-    if (failed || closeFailed) {
-        throw TraceFileError(path_ + ": writing the trace file failed: " + std::strerror(errno));
+    if (writeError_ == 0 && std::fflush(file_.get()) != 0) {
+        writeError_ = errno;
+    }
+    if (std::fclose(file_.release()) != 0 && writeError_ == 0) {
+        writeError_ = errno;
+    }
+    if (writeError_ != 0) {
+        throw TraceFileError(path_ +
+                             ": writing the trace file failed: " + std::strerror(writeError_));
     }
 }
 

@@ -26,9 +26,10 @@ public:
     // Creates or truncates `path`; throws TraceFileError when it cannot.
     explicit TraceFile(const std::string& path);
 
-    // Feeds every record to the file; the file must outlive the trace's use of the sink.
+    // Feeds every record to the file; the file must outlive the trace's use of the sink. After
+    // a failed write (a full disk) the rest of the boot is not written.
     Trace::Sink Sink();
-    // Flushes and closes; throws TraceFileError when any write failed.
+    // Flushes and closes; throws TraceFileError naming the first failure when any write failed.
     void Close();
 
 private:
@@ -39,6 +40,7 @@ private:
     std::string path_;
     std::unique_ptr<std::FILE, Closer> file_;
     std::string line_;
+    int writeError_ = 0; // errno of the first failed write
 };
 
 } // namespace vboard

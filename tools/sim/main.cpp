@@ -16,15 +16,25 @@ int main(int argc, char** argv) {
                  "boardinit-sim"};
     app.require_subcommand(1, 1);
 
+    // An empty path names no file: refused rather than read as "not given".
+    const CLI::Validator path(
+        [](const std::string& text) {
+            return text.empty() ? std::string("expected a path, got an empty argument")
+                                : std::string();
+        },
+        "PATH");
+
     BootOptions options;
     CLI::App* boot = app.add_subcommand(
         "boot", "Boot the module for a scenario (the built-in default scenario without a file).");
     boot->add_option("scenario", options.scenarioFile, "Scenario file (TOML)")
-        ->type_name("SCENARIO.toml");
+        ->type_name("SCENARIO.toml")
+        ->check(path);
     boot->add_flag("--json", options.json, "Print the report as one JSON object");
     boot->add_option("--trace", options.traceFile,
                      "Write every hardware access to FILE, one JSON object per line")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(path);
     boot->add_option("--backend", options.backend,
                      "Where the module runs: image (the real XIP image in the emulator, default) "
                      "or host (the module's host build)")
@@ -43,25 +53,27 @@ int main(int argc, char** argv) {
             "0xFFD1A920|0xFFF2D920"));
     boot->add_option("--image-dir", options.imageDir,
                      "Where the image build's outputs are (default: build/image beside bin/)")
-        ->type_name("DIR");
+        ->type_name("DIR")
+        ->check(path);
     boot->footer(
         "Exit status: 0 the boot completed (a recorded platform reset included), 1 internal\n"
-        "error, 2 bad arguments, scenario file or trace file (one message on stderr),\n"
-        "3 the boot recorded defects.");
+        "error, 2 bad arguments (an empty path, --image-base with --backend host), scenario\n"
+        "file or trace file (one that is the scenario or cannot be written; one message on\n"
+        "stderr), 3 the boot recorded defects.");
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& help) {
         return app.exit(help);
     } catch (const CLI::ParseError& error) {
-        std::cerr << "boardinit-sim: " << error.what() << " (see boardinit-sim --help)\n";
+        WriteErrorLine(std::cerr, std::string(error.what()) + " (see boardinit-sim --help)");
         return EXIT_BAD_INPUT;
     }
 
     try {
         return RunBoot(options, std::cout, std::cerr);
     } catch (const std::exception& error) {
-        std::cerr << "boardinit-sim: internal error: " << error.what() << '\n';
+        WriteErrorLine(std::cerr, std::string("internal error: ") + error.what());
         return EXIT_INTERNAL_ERROR;
     }
 }
