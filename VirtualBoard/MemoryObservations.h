@@ -1,6 +1,7 @@
 // What a boot left for the memory-initialisation code: the memory policy as installed (its bytes,
 // the buffers block 5 points to, the function each service entry names) and the calls of the
-// override-gate PPI.
+// override-gate PPI. The offsets and sizes below mirror the policy's interface as the memory code
+// reads it; they are written here, not taken from the module's headers.
 #pragma once
 
 #include <cstdint>
