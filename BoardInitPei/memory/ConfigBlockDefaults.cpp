@@ -13,17 +13,16 @@
 namespace {
 
 constexpr uint32_t BLOCK4_FLAGS64_BASE = 0xA3606230;
-constexpr uint64_t MEMORY_SIZE_BASE = 0x13000000;
 
 void LoadBlock0Defaults(MemoryConfigBlock0* block) {
     const ProcessorIdentity cpu = ReadProcessorIdentity();
-    block->MchBase = 0xFED10000;
-    block->WindowBase14 = 0xFED18000;
-    block->WindowBase18 = 0xFED19000;
-    block->SmbusIoBase = 0xEFA0;
+    block->MchBase = BLOCK0_MCH_BASE;
+    block->WindowBase14 = BLOCK0_WINDOW_BASE_14;
+    block->WindowBase18 = BLOCK0_WINDOW_BASE_18;
+    block->SmbusIoBase = BLOCK0_SMBUS_IO_BASE;
     block->WindowBase20 = 0xFED84000;
     block->Size24 = 0x00400000;
-    block->WindowBase28 = 0xFED80000;
+    block->WindowBase28 = BLOCK0_WINDOW_BASE_28;
     block->Word34 = 300;
     block->Word36 = 100;
     block->Flags38 = IsMobileStepping2(cpu) ? 0 : BLOCK0_FLAGS38_BITS8_TO_9.Put(0u, 2);
@@ -192,7 +191,7 @@ StatusCode LoadBlock5Defaults(MemoryConfigBlock5* block) {
         return STATUS_OUT_OF_RESOURCES;
     }
     block->Callbacks = MEMORY_INIT_CALLBACKS;
-    block->MemorySize = MEMORY_SIZE_BASE;
+    block->MemorySize = BLOCK5_MEMORY_SIZE_BASE;
     block->Byte10C = 3;
     CopyRcomp(block->Rcomp, DEFAULT_RCOMP);
     MemCopy(block->SpdData, BUILTIN_SPD_IMAGE.Bytes, BUILTIN_SPD_IMAGE_SIZE);
@@ -207,8 +206,8 @@ void SetFlagBit0(MemoryConfigFlagBlock* block) {
 }
 
 void LoadBlock8Defaults(MemoryConfigBlock8* block) {
-    block->WindowBase0C = 0xFED90000;
-    block->WindowBase10 = 0xFED91000;
+    block->WindowBase0C = BLOCK8_WINDOW_BASE_0C;
+    block->WindowBase10 = BLOCK8_WINDOW_BASE_10;
 }
 
 } // namespace

@@ -80,6 +80,13 @@ static_assert(offsetof(MemoryConfigBlock0, S3Word58) == 0x58);
 static_assert(offsetof(MemoryConfigBlock0, Word5C) == 0x5C);
 static_assert(offsetof(MemoryConfigBlock0, Word60) == 0x60);
 
+// The register windows and SMBus base block 0 names, at creation and again in the update.
+inline constexpr uint32_t BLOCK0_MCH_BASE = 0xFED10000;
+inline constexpr uint32_t BLOCK0_WINDOW_BASE_14 = 0xFED18000;
+inline constexpr uint32_t BLOCK0_WINDOW_BASE_18 = 0xFED19000;
+inline constexpr uint32_t BLOCK0_SMBUS_IO_BASE = 0xEFA0;
+inline constexpr uint32_t BLOCK0_WINDOW_BASE_28 = 0xFED80000;
+
 inline constexpr BitField BLOCK0_FLAGS38_BIT2 = Bit(2);
 inline constexpr BitField BLOCK0_FLAGS38_BIT4 = Bit(4);
 inline constexpr BitField BLOCK0_FLAGS38_BIT7 = Bit(7);
@@ -409,6 +416,8 @@ static_assert(offsetof(MemoryConfigBlock5, Flags108) == 0x108);
 static_assert(offsetof(MemoryConfigBlock5, Byte10C) == 0x10C);
 
 inline constexpr BitField BLOCK5_FLAGS108_MEMORY_OVERWRITE = Bit(0);
+// Block 5 +0xF0 before the memory-type information's pages are added.
+inline constexpr uint64_t BLOCK5_MEMORY_SIZE_BASE = 0x13000000;
 
 // Blocks 6 and 7: one flag word each.
 struct [[gnu::packed]] MemoryConfigFlagBlock {
@@ -436,6 +445,8 @@ static_assert(offsetof(MemoryConfigBlock8, Flags08) == 0x08);
 static_assert(offsetof(MemoryConfigBlock8, WindowBase0C) == 0x0C);
 static_assert(offsetof(MemoryConfigBlock8, WindowBase10) == 0x10);
 
+inline constexpr uint32_t BLOCK8_WINDOW_BASE_0C = 0xFED90000;
+inline constexpr uint32_t BLOCK8_WINDOW_BASE_10 = 0xFED91000;
 inline constexpr BitField BLOCK8_FLAGS08_WINDOWS_OFF = Bit(0);
 inline constexpr BitField BLOCK8_FLAGS08_BIT1 = Bit(1);
 

@@ -98,11 +98,11 @@ void UpdateBlock0Windows(MemoryConfigBlock0* b0, const MemorySettings& s) {
     if (s.MemB0At2C == 1 || s.MemB4At42 != 0) {
         b0->Size2C = BLOCK0_SIZE2C;
     }
-    b0->MchBase = 0xFED10000;
-    b0->WindowBase14 = 0xFED18000;
-    b0->WindowBase18 = 0xFED19000;
-    b0->WindowBase28 = 0xFED80000;
-    b0->SmbusIoBase = 0xEFA0;
+    b0->MchBase = BLOCK0_MCH_BASE;
+    b0->WindowBase14 = BLOCK0_WINDOW_BASE_14;
+    b0->WindowBase18 = BLOCK0_WINDOW_BASE_18;
+    b0->WindowBase28 = BLOCK0_WINDOW_BASE_28;
+    b0->SmbusIoBase = BLOCK0_SMBUS_IO_BASE;
     b0->Size24 = BLOCK0_SIZE24;
 }
 

@@ -14,8 +14,6 @@ namespace {
 constexpr uint32_t S3_MEMORY_VARIABLE_SIZE = 24;
 constexpr uint32_t VEXEL_OPTIONS_SIZE = 12;
 constexpr uint32_t VEXEL_OPTIONS_WINDOWS_BYTE = 1;
-constexpr uint32_t BLOCK8_WINDOW_0C = 0xFED90000;
-constexpr uint32_t BLOCK8_WINDOW_10 = 0xFED91000;
 constexpr uint32_t PCIE_POWER_MANAGEMENT_OFF = 0;
 constexpr uint32_t PCIE_POWER_MANAGEMENT_ON = 2;
 constexpr uint32_t GRAPHICS_DEVICE = 2;
@@ -78,8 +76,8 @@ void ApplyVexelTechnologiesOptions(const ReadOnlyVariable2Ppi* variables, uint8_
         block8->WindowBase10 = 0;
         flags = BLOCK8_FLAGS08_BIT1.Put(flags, 1);
     } else {
-        block8->WindowBase0C = BLOCK8_WINDOW_0C;
-        block8->WindowBase10 = BLOCK8_WINDOW_10;
+        block8->WindowBase0C = BLOCK8_WINDOW_BASE_0C;
+        block8->WindowBase10 = BLOCK8_WINDOW_BASE_10;
     }
     block8->Flags08 = flags;
 }
@@ -122,7 +120,7 @@ void PublishMemoryTypeInformation(const ReadOnlyVariable2Ppi* variables,
         status = variables->GetVariable(variables, u"MemoryTypeInformation",
                                         &MEMORY_TYPE_INFORMATION_GUID, nullptr, &size, buffer);
     }
-    block5->MemorySize = MEMORY_SIZE_BASE;
+    block5->MemorySize = BLOCK5_MEMORY_SIZE_BASE;
 
     const MemoryTypeInformationEntry* table = buffer;
     if (status != STATUS_SUCCESS) {

@@ -31,8 +31,6 @@ static_assert(sizeof(MEMORY_TYPE_INFO_DEFAULTS) == 64);
 inline constexpr uint32_t MEMORY_TYPE_PAGES_LIMIT = 0xFF00;
 // The largest "MemoryTypeInformation" read; a longer variable is treated as missing.
 inline constexpr uint32_t MEMORY_TYPE_INFO_MAX_SIZE = 128;
-// Block 5 +0xF0 before the memory-type information's pages are added.
-inline constexpr uint64_t MEMORY_SIZE_BASE = 0x13000000;
 
 // The whole variable in a new pool buffer (not cleared), or null when it cannot be read.
 void* CopyVariableToPool(const ReadOnlyVariable2Ppi* variables, const char16_t* name,
