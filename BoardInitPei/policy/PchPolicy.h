@@ -423,6 +423,7 @@ inline constexpr BitField TRACE_MODE{1, 0};
 inline constexpr BitField PIN_ASSIGNMENT{15, 0};
 
 inline constexpr BitField OPTION_A98_BIT0 = Bit(0);
+inline constexpr BitField OPTION_A98_BYTE1{15, 8}; // the byte at 0xA99
 inline constexpr BitField OPTION_A98_BITS16_TO_20{20, 16};
 inline constexpr BitField OPTION_A98_BITS21_TO_23{23, 21};
 inline constexpr BitField OPTION_A98_BIT24 = Bit(24);
@@ -442,6 +443,8 @@ inline constexpr BitField OPTION_AAC_BITS0_TO_1{1, 0};
 inline constexpr BitField OPTION_AAC_BIT2 = Bit(2);
 inline constexpr BitField OPTION_AAC_BIT3 = Bit(3);
 inline constexpr BitField OPTION_AAC_BITS0_TO_3{3, 0};
+
+inline constexpr BitField OPTION_AA0_BIT0 = Bit(0);
 
 inline constexpr BitField OPTION_AC4_BIT0 = Bit(0);
 inline constexpr BitField OPTION_AC4_BIT3 = Bit(3);
@@ -506,6 +509,9 @@ inline constexpr BitField OPTION_D58_BITS0_TO_6{6, 0};
 inline constexpr BitField OPTION_D5C_BITS0_TO_26{26, 0};
 
 inline constexpr BitField GENERAL_OPTION_BIT0 = Bit(0);
+
+inline constexpr BitField USB_CONTROLLER_BIT0 = Bit(0);
+inline constexpr BitField USB_CONTROLLER_BIT1 = Bit(1);
 
 struct PchSettings;
 

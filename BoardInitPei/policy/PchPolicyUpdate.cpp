@@ -34,6 +34,15 @@ constexpr uint8_t SERIAL_IO_MODE_BY_SETTING[] = {0, 2, 1};
 constexpr uint8_t SERIAL_IO_DEBUG_FIRST = 7; // SerialDebugController n uses SerialIoMode[7 + n]
 constexpr uint8_t SERIAL_IO_MODE_DEBUG = 4;
 
+// Option words known only by the values the PCH code expects in them.
+constexpr uint32_t OPTION_B4C_EXTRA = 0x18;
+constexpr uint32_t OPTION_B68_SHARED = 7;
+constexpr uint32_t OPTION_B6C_SHARED_CLEAR = 4;
+constexpr uint32_t OPTION_B6C_SHARED_SET = 3;
+constexpr uint32_t OPTION_B78_SET = 7;
+constexpr uint32_t OPTION_B50_CLEAR = 2;
+constexpr uint32_t OPTION_B50_SET = 5;
+
 constexpr uint32_t TRACE_REGION_SIZES[] = {0,         0x100000,   0x800000,   0x4000000,
                                            0x8000000, 0x10000000, 0x20000000, 0x40000000};
 
@@ -44,7 +53,9 @@ constexpr uint8_t BOARD_SKU_TRANSMITTER_B = 1;
 constexpr uint8_t BOARD_SKU_A_PORTS = 10;
 constexpr uint8_t BOARD_SKU_A_BYTES[4] = {7, 0, 2, 1};
 constexpr uint8_t BOARD_SKU_B_BYTES[4] = {7, 0, 3, 0};
-constexpr uint8_t BOARD_SKU_A_PORT8_B = 5; // port 8's second byte on boards 0x04 and 0x14
+constexpr uint8_t BOARD_SKU_A_PORT8 = 8;
+constexpr uint8_t BOARD_SKU_A_PORT8_B = 5; // port 8's second byte on these boards
+constexpr BoardIdList BOARD_SKU_A_PORT8_BOARDS = {{0x04, 0x14}, 2};
 constexpr uint8_t BOARD_SKU_A_PORT_WITHOUT_B = 9;
 
 struct BoardRecord {
@@ -286,18 +297,18 @@ static void UpdateOptionsAA8ToA98(const PchSettings& s, PchPolicy* p) {
         }
     }
     if (s.PchB4CExtra != 0) {
-        p->OptionB4C |= 0x18;
+        p->OptionB4C |= OPTION_B4C_EXTRA;
     }
     if (s.SharedOptionA != 0 && (s.SharedOptionC != 0 || s.SharedOptionD != 0)) {
         p->OptionB64 = OPTION_B64_BIT0.Put(p->OptionB64, 1);
-        p->OptionB68 |= 7;
-        p->OptionB6C = (p->OptionB6C & ~4u) | 3;
+        p->OptionB68 |= OPTION_B68_SHARED;
+        p->OptionB6C = (p->OptionB6C & ~OPTION_B6C_SHARED_CLEAR) | OPTION_B6C_SHARED_SET;
     } else {
         p->OptionB64 = OPTION_B64_BIT0.Put(p->OptionB64, 0);
     }
     word = OPTION_A98_BIT24.Put(p->OptionA98, s.PchA98Bit24);
     word = OPTION_A98_BIT0.Put(word, 1);
-    word = BitField{15, 8}.Put(word, 0xF0); // byte 0xA99
+    word = OPTION_A98_BYTE1.Put(word, 0xF0);
     word = OPTION_A98_BITS16_TO_20.Put(word, 0x1F);
     p->OptionA98 = OPTION_A98_BITS21_TO_23.Put(word, 0);
 }
@@ -342,11 +353,11 @@ static void UpdateOptionsB80ToD10(const PchSettings& s, PchPolicy* p) {
     word = OPTION_B94_BIT2.Put(word, s.PchB94Bit2);
     word = OPTION_B94_BIT7.Put(word, s.PchB94Bit7);
     p->OptionB94 = OPTION_B94_BIT6.Put(word, s.PchB94Bit6);
-    p->OptionB78 |= 7;
+    p->OptionB78 |= OPTION_B78_SET;
     p->OptionB94 = OPTION_B94_BIT9.Put(p->OptionB94, s.PchB94Bit9);
     p->OptionB99 = s.PchB99;
     p->DefaultSubsystemIds = PCH_DEFAULT_SUBSYSTEM_IDS;
-    p->OptionB50 = (p->OptionB50 & ~2u) | 5;
+    p->OptionB50 = (p->OptionB50 & ~OPTION_B50_CLEAR) | OPTION_B50_SET;
 
     word = OPTION_B54_BIT30.Put(p->OptionB54, s.PchB54Bit30);
     word = OPTION_B54_BIT31.Put(word, s.PchB54Bit31);
@@ -386,8 +397,8 @@ static void UpdateOptionsB80ToD10(const PchSettings& s, PchPolicy* p) {
 
 static void UpdateUsb(const PchSettings& s, PchPolicy* p, const BoardRecord& board,
                       const PchPortCounts& ports) {
-    p->UsbControllerOptions = Bit(0).Put(p->UsbControllerOptions, s.UsbControllerBit0);
-    p->UsbControllerOptions = Bit(1).Put(p->UsbControllerOptions, s.UsbControllerBit1);
+    p->UsbControllerOptions = USB_CONTROLLER_BIT0.Put(p->UsbControllerOptions, s.UsbControllerBit0);
+    p->UsbControllerOptions = USB_CONTROLLER_BIT1.Put(p->UsbControllerOptions, s.UsbControllerBit1);
     for (uint8_t i = 0; i < ports.Usb2Ports; ++i) {
         p->Usb2Port[i].Options =
             USB_PORT_ENABLED.Put(p->Usb2Port[i].Options, s.Usb2PortEnable[i] == 1 ? 1 : 0);
@@ -406,9 +417,10 @@ static void UpdateUsb(const PchSettings& s, PchPolicy* p, const BoardRecord& boa
             PchUsb2PortConfig& port = p->Usb2Port[i];
             port.TransmitterA = BOARD_SKU_A_BYTES[0];
             if (i != BOARD_SKU_A_PORT_WITHOUT_B) {
-                port.TransmitterB = i == 8 && (board.BoardId == 0x04 || board.BoardId == 0x14)
-                                        ? BOARD_SKU_A_PORT8_B
-                                        : BOARD_SKU_A_BYTES[1];
+                port.TransmitterB =
+                    i == BOARD_SKU_A_PORT8 && BOARD_SKU_A_PORT8_BOARDS.Contains(board.BoardId)
+                        ? BOARD_SKU_A_PORT8_B
+                        : BOARD_SKU_A_BYTES[1];
             }
             port.TransmitterC = BOARD_SKU_A_BYTES[2];
             port.TransmitterD = BOARD_SKU_A_BYTES[3];
@@ -526,7 +538,7 @@ StatusCode UpdatePchPolicyFrom(const PchSettings* settings, PchPolicy* p) {
     if (s.PchExternalTuning == 1 && !RunExternalTuning(p, &status)) {
         return status;
     }
-    p->OptionAA0 = Bit(0).Put(p->OptionAA0, s.PchAA0Bit0);
+    p->OptionAA0 = OPTION_AA0_BIT0.Put(p->OptionAA0, s.PchAA0Bit0);
     ApplyHsioLaneTuning(board.BoardId, settings, p);
     return status;
 }

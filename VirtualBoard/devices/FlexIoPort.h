@@ -1,6 +1,7 @@
 // The PCH's flexible-I/O sideband port (0xCF): which controller owns each HSIO lane. The lane
 // owner codes (0x250..0x26C, 4 bits per lane, eight lanes a word) come from the PCH's straps and
-// are read-only to the firmware; the scenario gives them.
+// are read-only to the firmware; the scenario gives them. The board adds the LAN's lane strap
+// (0x200) to the same port (BoardModels).
 #pragma once
 
 #include "devices/RegisterBlock.h"

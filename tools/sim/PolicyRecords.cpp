@@ -105,9 +105,17 @@ constexpr RecordBits LAN_BITS[] = {
 };
 constexpr RecordBits A98_BITS[] = {
     {"Bit0", OPTION_A98_BIT0},
+    {"Byte1", OPTION_A98_BYTE1},
     {"Bits16To20", OPTION_A98_BITS16_TO_20},
     {"Bits21To23", OPTION_A98_BITS21_TO_23},
     {"Bit24", OPTION_A98_BIT24},
+};
+constexpr RecordBits USB_CONTROLLER_BITS[] = {
+    {"Bit0", USB_CONTROLLER_BIT0},
+    {"Bit1", USB_CONTROLLER_BIT1},
+};
+constexpr RecordBits AA0_BITS[] = {
+    {"Bit0", OPTION_AA0_BIT0},
 };
 constexpr RecordBits AA8_BITS[] = {
     {"Bits0To1", OPTION_AA8_BITS0_TO_1},
@@ -248,7 +256,7 @@ constexpr RecordField PCH_POLICY_FIELDS[] = {
     RECORD_BLOCK_FIELD(PchPolicy, SataPort, PchSataPortConfig, Word1),
     RECORD_FIELD(PchPolicy, SataFeatures, SATA_FEATURE_BITS),
     RECORD_BLOCK_FIELD(PchPolicy, SataRemap, PchSataRemapEntry, Options, SATA_REMAP_BITS),
-    RECORD_FIELD(PchPolicy, UsbControllerOptions),
+    RECORD_FIELD(PchPolicy, UsbControllerOptions, USB_CONTROLLER_BITS),
     RECORD_BLOCK_FIELD(PchPolicy, Usb2Port, PchUsb2PortConfig, Options, USB_PORT_BITS),
     RECORD_BLOCK_FIELD(PchPolicy, Usb2Port, PchUsb2PortConfig, OverCurrentPin),
     RECORD_BLOCK_FIELD(PchPolicy, Usb2Port, PchUsb2PortConfig, TransmitterA),
@@ -262,7 +270,7 @@ constexpr RecordField PCH_POLICY_FIELDS[] = {
     RECORD_FIELD(PchPolicy, UsbOptionA7C, USB_PORT_BITS),
     RECORD_FIELD(PchPolicy, OptionA98, A98_BITS),
     RECORD_FIELD(PchPolicy, OptionA9C),
-    RECORD_FIELD(PchPolicy, OptionAA0),
+    RECORD_FIELD(PchPolicy, OptionAA0, AA0_BITS),
     RECORD_FIELD(PchPolicy, HpetBase),
     RECORD_FIELD(PchPolicy, OptionAA8, AA8_BITS),
     RECORD_FIELD(PchPolicy, OptionAAC, AAC_BITS),
