@@ -207,15 +207,16 @@ void Records(std::ostream& out, const BootRecord& boot) {
             out << '\n';
         }
         const auto bytes = FindRecord(boot, layout);
+        const bool linked = layout.source == RecordSource::Linked;
+        const std::string source =
+            (linked ? "the record of " : "") + std::string(GuidName(layout.guid));
         if (!bytes) {
-            out << layout.name << ": not published ("
-                << (layout.source == RecordSource::Linked ? "the record of " : "no ")
-                << GuidName(layout.guid)
-                << (layout.source == RecordSource::Linked ? " points to none" : "") << ")\n";
+            out << layout.name << ": not published (" << (linked ? "" : "no ") << source
+                << (linked ? " points to none" : "") << ")\n";
             continue;
         }
         // A long record's bytes are shown beside its fields instead.
-        out << layout.name << " (" << GuidName(layout.guid) << ", "
+        out << layout.name << " (" << (linked ? "pointed to by " : "") << source << ", "
             << (layout.size > RECORD_HEX_LIMIT ? std::to_string(bytes->size()) + " bytes"
                                                : HexBytes(*bytes));
         if (bytes->size() < layout.size) {
