@@ -92,6 +92,13 @@ BootRecord BootSession::Record() const {
     record.board = ObserveBoard(board_.models());
     record.pch = ObservePch(board_.models(), board_.scenario(), *modules_);
     record.gpio = ObserveGpio(board_.models());
+    for (const ObservedWait& wait : board_.bus().waits().Waits()) {
+        record.waits.push_back({.function = guest_.ModuleFunctionAt(wait.caller),
+                                .attempts = wait.attempts,
+                                .startNs = wait.startNs,
+                                .virtualNs = wait.virtualNs,
+                                .outcome = wait.outcome});
+    }
     record.defects = foundation_->defects().Messages();
     record.defects.insert(record.defects.end(), hobDefects.Messages().begin(),
                           hobDefects.Messages().end());

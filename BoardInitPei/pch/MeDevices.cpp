@@ -1,8 +1,9 @@
 #include "pch/MeDevices.h"
 
+#include "core/BoundedWait.h"
 #include "core/HwAccess.h"
-#include "pch/PchIdentification.h"
 #include "core/TscTimeBase.h"
+#include "pch/PchIdentification.h"
 
 constexpr uint8_t PCR_PORT_PSF1 = 0xBA;
 constexpr uint16_t PSF_FUNCTION_DISABLE_REG = 0x1C;
@@ -60,7 +61,7 @@ static uint32_t HeciRegisters(uint32_t config) {
 }
 
 // Polls the idle register while the engine reports busy; gives up after the poll limit.
-static uint32_t WaitWhileBusy(uint32_t idleControl, uint32_t value) {
+BOUNDED_WAIT_FUNCTION static uint32_t WaitWhileBusy(uint32_t idleControl, uint32_t value) {
     for (uint32_t poll = 0; poll < ME_BUSY_POLL_LIMIT && (value & HECI_IDLE_BUSY) != 0; ++poll) {
         StallMicroseconds(ME_BUSY_POLL_US);
         value = MmioRead32(idleControl);

@@ -5,6 +5,7 @@
 #include "PchJson.h"
 #include "Records.h"
 #include "TextForms.h"
+#include "WaitJson.h"
 #include "scenario/PiNames.h"
 
 #include <string_view>
@@ -112,6 +113,7 @@ constexpr Member MEMBERS[] = {
     {"me_functions", MeFunctionsJson},
     {"gpio", GpioJson},
     {"reset", Reset},
+    {"waits", WaitsJson},
     {"defects", [](const BootRecord& boot) { return Json(boot.defects); }},
     {"stats", Stats},
 };

@@ -6,6 +6,7 @@
 #include "PchText.h"
 #include "Records.h"
 #include "TextForms.h"
+#include "WaitText.h"
 #include "scenario/PiNames.h"
 
 #include <algorithm>
@@ -200,6 +201,7 @@ constexpr Section SECTIONS[] = {Heading,
                                 ExpandersSection,
                                 Pcd,
                                 Reset,
+                                WaitsSection,
                                 Defects,
                                 Totals};
 
