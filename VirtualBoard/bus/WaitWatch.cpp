@@ -6,20 +6,14 @@ namespace vboard {
 
 namespace {
 
-// A step's key: kind, direction and width in the low bytes, the address above. No access has
-// the stall's kind.
-constexpr uint64_t STALL_KIND = 0xFF;
-constexpr uint64_t STALL_KEY = STALL_KIND;
+static_assert(MAX_WAIT_PATTERN == 8, "the prints of the last steps are the bytes of two words");
 
-uint64_t KeyOf(const TraceRecord& record) {
-    return uint64_t{static_cast<uint8_t>(record.kind)} |
-           uint64_t{static_cast<uint8_t>(record.dir)} << 8 | uint64_t{record.width} << 16 |
-           uint64_t{record.address} << 32;
-}
-
-bool IsRead(uint64_t key) {
-    return (key & 0xFF) != STALL_KIND &&
-           static_cast<AccessDir>((key >> 8) & 0xFF) == AccessDir::Read;
+// Bit k set where byte k of `word` is zero.
+uint32_t ZeroBytes(uint32_t word) {
+    constexpr uint32_t LOWS = 0x7F7F7F7Fu;
+    const uint32_t tops = ~(((word & LOWS) + LOWS) | word | LOWS);
+    // Bits 0, 8, 16 and 24 land on 21, 22, 23 and 24, each from one term of the product.
+    return ((tops >> 7) * 0x00204081u) >> 21 & 0xF;
 }
 
 uint64_t CeilDiv(uint64_t value, uint64_t divisor) {
@@ -28,80 +22,47 @@ uint64_t CeilDiv(uint64_t value, uint64_t divisor) {
 
 } // namespace
 
-void WaitWatch::Observe(const TraceRecord& record, uint64_t endNs, uint32_t caller) {
-    const bool stall = record.kind == AccessKind::Tsc;
-    if (stall && lastWasStall_) {
-        // The stall goes on: it stays one step, in the run too when the run holds it.
-        if (period_ != 0) {
-            runEndNs_ = endNs;
+// The shortest pattern that the last step, a read with `print`, ended twice in a row starts a
+// run: the last p steps equal the p before them.
+void WaitWatch::StartRunIfRepeating(uint8_t print, uint64_t endNs) {
+    // Bit p - 1 set where the step p before the read has its print.
+    const uint32_t broadcast = print * 0x01010101u;
+    uint32_t candidates =
+        (ZeroBytes(lowPrints_ ^ broadcast) | ZeroBytes(highPrints_ ^ broadcast) << 4) >> 1;
+    unsigned period = 0;
+    for (; candidates != 0 && period == 0; candidates &= candidates - 1) {
+        const unsigned length = static_cast<unsigned>(__builtin_ctz(candidates)) + 1;
+        bool twice = true;
+        for (unsigned distance = 0; twice && distance < length; ++distance) {
+            twice = Same(distance, distance + length);
         }
+        period = twice ? length : 0;
+    }
+    if (period == 0 && Same(0, MAX_WAIT_PATTERN)) {
+        period = MAX_WAIT_PATTERN; // the step 8 before has no print here: checked in full
+        for (unsigned distance = 1; period != 0 && distance < MAX_WAIT_PATTERN; ++distance) {
+            period = Same(distance, distance + MAX_WAIT_PATTERN) ? period : 0;
+        }
+    }
+    if (period == 0) {
         return;
     }
-    lastWasStall_ = stall;
-    const Step step = stall ? Step{STALL_KEY, 0, record.timeNs, 0}
-                            : Step{KeyOf(record), record.value, record.timeNs, caller};
-    if (period_ != 0) {
-        // The hot path of a wait: one comparison with the step a pattern before.
-        if (step == Back(period_ - 1)) {
-            Push(step);
-            ++runSteps_;
-            runEndNs_ = endNs;
-            if (IsRead(step.key)) {
-                runCaller_ = caller;
-            }
-            return;
-        }
-        EndRun(step, endNs);
-        Push(step);
-        RecountStreaks();
-    } else {
-        for (unsigned period = 1; period <= MAX_WAIT_PATTERN; ++period) {
-            streaks_[period] =
-                steps_ >= period && step == Back(period - 1) ? streaks_[period] + 1 : 0;
-        }
-        Push(step);
-    }
-    StartRunIfRepeating(endNs);
+    period_ = period;
+    // The history bounds how far back a repeating pattern is seen.
+    runSteps_ = std::min(Streak(period) + period, HISTORY);
+    runStartNs_ = starts_[Slot(static_cast<unsigned>(runSteps_ - 1))];
+    runEndNs_ = endNs;
+    runCaller_ = lastReadCaller_;
 }
 
-void WaitWatch::Push(const Step& step) {
-    history_[steps_ % HISTORY] = step;
-    ++steps_;
-}
-
-// A pattern that has come twice in a row starts a run; the shortest such pattern wins.
-void WaitWatch::StartRunIfRepeating(uint64_t endNs) {
-    for (unsigned period = 1; period <= MAX_WAIT_PATTERN; ++period) {
-        if (streaks_[period] < period) {
-            continue;
-        }
-        const Step* lastRead = nullptr;
-        for (unsigned distance = 0; distance < period && lastRead == nullptr; ++distance) {
-            if (IsRead(Back(distance).key)) {
-                lastRead = &Back(distance);
-            }
-        }
-        if (lastRead == nullptr) {
-            continue; // writes and stalls alone wait for nothing
-        }
-        period_ = period;
-        // The history bounds how far back a repeating pattern is seen.
-        runSteps_ = std::min<uint64_t>({streaks_[period] + period, steps_, HISTORY});
-        runStartNs_ = Back(static_cast<unsigned>(runSteps_ - 1)).startNs;
-        runEndNs_ = endNs;
-        runCaller_ = lastRead->caller;
-        return;
-    }
-}
-
-void WaitWatch::EndRun(const Step& breaking, uint64_t endNs) {
-    const Step& expected = Back(period_ - 1);
+// `breaking` is not in the history yet: the step p before it is at distance p - 1.
+void WaitWatch::EndRun(const Step& breaking, bool read, uint64_t endNs, uint32_t caller) {
     WaitOutcome outcome = WaitOutcome::RanOut;
-    if (IsRead(breaking.key) && breaking.key == expected.key) {
+    if (read && breaking.access == accesses_[Slot(period_ - 1)]) {
         outcome = WaitOutcome::Done;
         ++runSteps_;
         runEndNs_ = endNs;
-        runCaller_ = breaking.caller;
+        runCaller_ = caller;
     }
     if (CeilDiv(runSteps_, period_) >= MIN_WAIT_ATTEMPTS) {
         waits_.push_back(Current(outcome));
@@ -109,17 +70,14 @@ void WaitWatch::EndRun(const Step& breaking, uint64_t endNs) {
     period_ = 0;
 }
 
-// After a run the streaks are counted afresh from the history; a run of any length breaks every
-// streak it held, so the history sees all that matters.
-void WaitWatch::RecountStreaks() {
-    const uint64_t known = std::min<uint64_t>(steps_, HISTORY);
-    for (unsigned period = 1; period <= MAX_WAIT_PATTERN; ++period) {
-        unsigned streak = 0;
-        while (streak + period < known && Back(streak) == Back(streak + period)) {
-            ++streak;
-        }
-        streaks_[period] = streak;
+// How many steps in a row, up to the last, equal the step `period` before them, as far as the
+// history shows.
+unsigned WaitWatch::Streak(unsigned period) const {
+    unsigned streak = 0;
+    while (streak + period < HISTORY && Same(streak, streak + period)) {
+        ++streak;
     }
+    return streak;
 }
 
 ObservedWait WaitWatch::Current(WaitOutcome outcome) const {
