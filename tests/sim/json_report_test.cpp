@@ -27,7 +27,7 @@ TEST(JsonReport, MembersInContractOrder) {
     EXPECT_EQ(keys, (std::vector<std::string>{
                         "scenario", "backend", "image_base", "status", "boot_mode", "post_codes",
                         "ppis", "hobs", "records", "pcd", "board", "pch", "boot_mode_decision",
-                        "me_functions", "gpio", "reset", "defects", "stats"}));
+                        "me_functions", "gpio", "reset", "waits", "defects", "stats"}));
 }
 
 TEST(JsonReport, StatusIsAnIntegerOrNullWhenNotReached) {
