@@ -14,7 +14,7 @@
 // times in a row is not waiting. Both backends feed the same accesses in the same order, so they
 // find the same waits; only the code address that names a wait differs between them.
 //
-// Every access of the module passes here, so each costs a few instructions: a step is kept as
+// Every access of the module passes here, so the common cases are kept short: a step is kept as
 // two 32-bit digests (of the access, and of the access with its value) and its start, a step of
 // a run in progress is one comparison of digests, and a read is checked against the last
 // MAX_WAIT_PATTERN steps by their 8-bit prints, packed in two words, before anything else. Two
