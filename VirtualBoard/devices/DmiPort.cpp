@@ -4,14 +4,13 @@ namespace vboard {
 
 namespace {
 
-constexpr uint32_t SIDEBAND_SPACE = 0x10000;
 constexpr uint32_t SECURED_FIRST = DMI_LPC_GENERIC_RANGE0;
 constexpr uint32_t SECURED_END = DMI_ACPI_DESTINATION + 4;
 
 } // namespace
 
 DmiPort::DmiPort(const std::array<uint32_t, LPC_GENERIC_RANGE_COUNT>& lpcGenericRanges)
-    : RegisterBlock(SIDEBAND_SPACE) {
+    : RegisterBlock(SIDEBAND_PORT_SIZE) {
     Define(DMI_LOCK, 32, 0);
     for (uint32_t range = 0; range < lpcGenericRanges.size(); ++range) {
         Define(DMI_LPC_GENERIC_RANGE0 + 4 * range, 32,

@@ -12,6 +12,7 @@
 // - 0x27AC..0x27B8: PWRM base and destination, ACPI base and destination (32-bit).
 #pragma once
 
+#include "bus/Bus.h"
 #include "devices/Lpc.h"
 #include "devices/RegisterBlock.h"
 

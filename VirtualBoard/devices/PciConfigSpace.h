@@ -17,6 +17,9 @@ inline constexpr uint32_t PCI_COMMAND = 0x04;
 inline constexpr uint32_t PCI_REVISION_ID = 0x08;
 inline constexpr uint32_t PCI_CLASS_CODE = 0x09;
 inline constexpr uint32_t PCI_BAR0 = 0x10;
+// A memory BAR: bits 2:1 say 64-bit, the base of a 4 KiB block bits 31:12.
+inline constexpr uint32_t PCI_BAR_MEMORY_64BIT = 1u << 2;
+inline constexpr uint32_t PCI_BAR_MEMORY_4K_BASE = 0xFFFFF000;
 
 // Class codes: base class, subclass and programming interface, a byte each.
 constexpr uint32_t PciClassCode(uint8_t baseClass, uint8_t subclass, uint8_t interface) {

@@ -5,6 +5,7 @@
 // module, so that a wrong base on the module's side misses the register here.
 #pragma once
 
+#include "bus/Bus.h"
 #include "devices/MeDevice.h"
 #include "devices/RegisterBlock.h"
 
