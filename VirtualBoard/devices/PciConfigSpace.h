@@ -17,7 +17,7 @@ inline constexpr uint32_t PCI_COMMAND = 0x04;
 inline constexpr uint32_t PCI_REVISION_ID = 0x08;
 inline constexpr uint32_t PCI_CLASS_CODE = 0x09;
 inline constexpr uint32_t PCI_BAR0 = 0x10;
-// A memory BAR: bits 2:1 say 64-bit, the base of a 4 KiB block bits 31:12.
+// A memory BAR: type bits 2:1 = 10b for a 64-bit BAR; a 4 KiB block's base in bits 31:12.
 inline constexpr uint32_t PCI_BAR_MEMORY_64BIT = 1u << 2;
 inline constexpr uint32_t PCI_BAR_MEMORY_4K_BASE = 0xFFFFF000;
 
