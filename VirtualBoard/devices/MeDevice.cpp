@@ -45,7 +45,7 @@ void MeDevice::SetHidden(uint8_t f, bool hidden) {
             bus_->MapPciFunction(ME_DEVICE, f, function(f));
         }
     }
-    if (f == 0 || f == 1 || f == 4) {
+    if (IsHeciFunction(f)) {
         heci(f).SetHidden(hidden);
     }
 }
