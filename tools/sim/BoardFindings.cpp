@@ -1,5 +1,6 @@
 #include "BoardFindings.h"
 
+#include "TextForms.h"
 #include "devices/FruImage.h"
 #include "devices/SmbusEeprom.h"
 
@@ -37,7 +38,8 @@ std::optional<std::string> NoNameReason(const BootRecord& boot, const std::vecto
                                               : std::string("the FRU EEPROM was never read");
     }
     if (!reads.front().acknowledged) {
-        return std::string("nothing acknowledged SMBus address 0x57: device error");
+        return "nothing acknowledged SMBus address " + Hex(FRU_EEPROM_ADDRESS, 2) +
+               ": device error";
     }
     if (FirstByte(reads.front()) == 0) {
         return std::string("common header byte 3 is 0: no board area");
