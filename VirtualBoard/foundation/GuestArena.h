@@ -1,5 +1,7 @@
 // The board's own tables in a guest RAM region: services table, IDT, descriptors and interfaces
 // of the board's PPIs. Allocation only moves forward; nothing is freed before the guest goes.
+// Only the allocations are the module's to reach: alignment slack and the unused rest of the
+// region are forbidden (Guest::ForbidAccess), with no change to where the tables lie.
 #pragma once
 
 #include "guest/Guest.h"

@@ -17,6 +17,7 @@ HobList::HobList(Guest& guest, uint32_t memoryBottom, uint32_t memoryTop, uint32
                  BootMode bootMode, std::optional<uint32_t> failCreate)
     : guest_(guest), head_(memoryBottom), memoryTop_(memoryTop), freeTop_(freeTop),
       end_(memoryBottom), bootMode_(bootMode), failCreate_(failCreate) {
+    guest_.ForbidAccess(head_, freeTop_ - head_);
     Append(HOB_TYPE_HANDOFF, sizeof(HobHandoffInfoTable));
 }
 
@@ -55,6 +56,8 @@ void HobList::SetBootMode(BootMode mode) {
 
 uint32_t HobList::Append(uint16_t type, uint32_t roundedLength) {
     const uint32_t hob = end_;
+    // The new HOB and the end marker after it; the free memory beyond stays forbidden.
+    guest_.AllowAccess(hob, roundedLength + HEADER_SIZE);
     // Filled as it is handed out rather than all at once: a boot touches only the pages it uses.
     auto body = guest_.Bytes(hob, roundedLength);
     std::fill(body.begin(), body.end(), std::byte{UNINITIALISED_FILL});
@@ -79,9 +82,12 @@ void HobList::WriteHandoff() {
 }
 
 std::vector<HobRecord> HobList::Decode(DefectLog& defects) const {
+    // The walk stays in the memory the list has used: a HOB reaching past the end marker the
+    // foundation placed is broken, and the free memory beyond is not the module's.
+    const uint32_t usedTop = end_ + HEADER_SIZE;
     std::vector<HobRecord> records;
     for (uint32_t address = head_;;) {
-        if (address + HEADER_SIZE > freeTop_) {
+        if (address + HEADER_SIZE > usedTop) {
             defects.Add("the HOB list has no end marker");
             break;
         }
@@ -89,7 +95,7 @@ std::vector<HobRecord> HobList::Decode(DefectLog& defects) const {
         if (header.HobType == HOB_TYPE_END_OF_HOB_LIST) {
             break;
         }
-        if (header.HobLength < HEADER_SIZE || header.HobLength > freeTop_ - address) {
+        if (header.HobLength < HEADER_SIZE || header.HobLength > usedTop - address) {
             defects.Add("HOB " + std::to_string(records.size()) + " of the list has length " +
                         std::to_string(header.HobLength));
             break;

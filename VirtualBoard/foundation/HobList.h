@@ -1,5 +1,8 @@
 // The HOB list in PEI memory: the hand-off HOB first, HOBs end to end, the end marker last. The
-// hand-off HOB's end-of-list and free-memory fields follow every change.
+// hand-off HOB's end-of-list and free-memory fields follow every change. The free memory past the
+// end marker is forbidden to the module (Guest::ForbidAccess) until a HOB is placed there; HOBs
+// lie end to end, so a write just past the last HOB lands on the end marker, one past that in
+// forbidden memory.
 #pragma once
 
 #include "BootRecord.h"
@@ -50,8 +53,8 @@ public:
 
     void SetBootMode(BootMode mode);
 
-    // The list as the module left it, end marker excluded. A HOB whose length would leave the
-    // list's memory ends the walk with a defect.
+    // The list as the module left it, end marker excluded. A HOB whose length would reach past
+    // the end marker the foundation placed ends the walk with a defect.
     std::vector<HobRecord> Decode(DefectLog& defects) const;
 
 private:

@@ -8,7 +8,9 @@ namespace vboard {
 
 PeiPool::PeiPool(Guest& guest, uint32_t base, uint32_t size, const FoundationFaults& faults)
     : guest_(guest), base_(base), size_(size), failAllocation_(faults.failAllocation),
-      limit_(faults.poolLimit) {}
+      limit_(faults.poolLimit) {
+    guest_.ForbidAccess(base_, size_);
+}
 
 StatusCode PeiPool::Allocate(uint32_t size, uint32_t& buffer) {
     ++calls_;
@@ -24,9 +26,11 @@ StatusCode PeiPool::Allocate(uint32_t size, uint32_t& buffer) {
     }
     buffer = base_ + next_;
     // Filled as it is handed out rather than all at once: a boot touches only the pages it uses.
+    guest_.AllowAccess(buffer, static_cast<uint32_t>(rounded));
     auto bytes = guest_.Bytes(buffer, static_cast<uint32_t>(rounded));
     std::fill(bytes.begin(), bytes.end(), std::byte{UNINITIALISED_FILL});
-    next_ += static_cast<uint32_t>(rounded);
+    guest_.ForbidAccess(buffer + size, static_cast<uint32_t>(rounded) - size);
+    next_ += static_cast<uint32_t>(std::min<uint64_t>(rounded + POOL_REDZONE_SIZE, size_ - next_));
     handedOut_ += size;
     return STATUS_SUCCESS;
 }

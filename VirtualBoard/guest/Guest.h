@@ -78,6 +78,19 @@ public:
 
     virtual GuestStats Stats() const { return {}; }
 
+    // Guest RAM the foundation keeps and the module must not touch (the gaps between pool
+    // allocations, the HOB list's free memory, the board tables' slack), and RAM it hands to the
+    // module. The host backend of the sanitized build poisons it for ASan; elsewhere this does
+    // nothing.
+    virtual void ForbidAccess(uint32_t address, uint32_t length) {
+        static_cast<void>(address);
+        static_cast<void>(length);
+    }
+    virtual void AllowAccess(uint32_t address, uint32_t length) {
+        static_cast<void>(address);
+        static_cast<void>(length);
+    }
+
     template <typename T>
     T Read(uint32_t address) {
         T value;

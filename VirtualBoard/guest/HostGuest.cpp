@@ -1,6 +1,7 @@
 #include "guest/HostGuest.h"
 
 #include "core/EntryPoint.h"
+#include "guest/AddressSanitizer.h"
 #include "guest/ModuleSymbols.h"
 #include "guest/ServiceThunks.h"
 
@@ -79,6 +80,24 @@ public:
         const uint32_t entry = ServiceThunkPool::Bind(std::move(name), std::move(handler));
         entries_.push_back(entry);
         return entry;
+    }
+
+    // A module access to forbidden RAM is an ASan report, as one past a heap block would be.
+    void ForbidAccess(uint32_t address, uint32_t length) override {
+#if defined(VBOARD_ADDRESS_SANITIZER)
+        ASAN_POISON_MEMORY_REGION(Bytes(address, length).data(), length);
+#else
+        static_cast<void>(address);
+        static_cast<void>(length);
+#endif
+    }
+    void AllowAccess(uint32_t address, uint32_t length) override {
+#if defined(VBOARD_ADDRESS_SANITIZER)
+        ASAN_UNPOISON_MEMORY_REGION(Bytes(address, length).data(), length);
+#else
+        static_cast<void>(address);
+        static_cast<void>(length);
+#endif
     }
 
     uint32_t ModuleEntryPoint() const override {

@@ -175,7 +175,9 @@ uint64_t ImageGuest::Call(uint32_t function, std::span<const uint32_t> args) {
     auto words = memory_.Bytes(esp, static_cast<uint32_t>(bytes));
     const uint32_t sentinel = services_.Sentinel();
     std::memcpy(words.data(), &sentinel, 4);
-    std::memcpy(words.data() + 4, args.data(), args.size_bytes());
+    if (!args.empty()) { // an empty span's data may be null, which memcpy must never get
+        std::memcpy(words.data() + 4, args.data(), args.size_bytes());
+    }
     engine_.Write(UC_X86_REG_ESP, esp);
     Run(function);
     return uint64_t{engine_.Read(UC_X86_REG_EDX)} << 32 | engine_.Read(UC_X86_REG_EAX);

@@ -14,7 +14,6 @@ using vboard::GPIO_DW0_POWER_ON;
 
 // Group 0 (port 0xAF) pad registers from 0x400; group 1 from 0x4C0; group 2 (port 0xAE) 0x400.
 constexpr uint32_t GROUP0_DW0 = 0xFDAF0400;
-constexpr uint32_t GROUP1_DW0 = 0xFDAF04C0;
 
 TEST(ConfigureGpioPads, ZeroRowRewritesThePadWithItsOwnValuesAndAsksNothingOfItsGroup) {
     PoweredBoard powered;

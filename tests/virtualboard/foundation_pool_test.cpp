@@ -38,7 +38,7 @@ TEST_F(PoolTest, AllocationsAreAlignedDisjointAndNotZeroed) {
 TEST_F(PoolTest, ThePoolRunsOutAtTheEndOfItsRegion) {
     const uint32_t poolSize = memory.peiMemorySize - memory.hobCapacity;
     void* buffer = nullptr;
-    ASSERT_EQ(Allocate(poolSize - 16, &buffer), STATUS_SUCCESS);
+    ASSERT_EQ(Allocate(poolSize - 16 - POOL_REDZONE_SIZE, &buffer), STATUS_SUCCESS);
     EXPECT_EQ(Allocate(17, &buffer), STATUS_OUT_OF_RESOURCES);
     ASSERT_EQ(Allocate(16, &buffer), STATUS_SUCCESS);
     EXPECT_EQ(Addr(buffer), foundation->pool().Base() + poolSize - 16);

@@ -86,7 +86,7 @@ TEST_F(ExternalTuningTest, TheEntryAt0x20RecordsItsRequestAndClearsBothOutputs) 
     EXPECT_TRUE(foundation->defects().Messages().empty());
 
     using AnyEntry = uint32_t (*)(uint32_t, uint32_t);
-    EXPECT_EQ(reinterpret_cast<AnyEntry>(tuning->Entries[0])(0, 0), STATUS_UNSUPPORTED);
+    EXPECT_EQ(reinterpret_cast<AnyEntry>(Addr(tuning->Entries[0]))(0, 0), STATUS_UNSUPPORTED);
     EXPECT_EQ(foundation->defects().Messages().size(), 1u);
 }
 
