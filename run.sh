@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # BoardInitPei developer entry point.
 #   ./run.sh boot [ARGS...]   install what is missing, build, boot the default scenario (or ARGS)
-#   ./run.sh test             install what is missing, build everything, run every test
+#   ./run.sh test             install what is missing, build everything, run every test; then the
+#                             same with the host programs under ASan and UBSan (build-sanitized)
 #   ./run.sh bench            build and run the benchmarks
+#   ./run.sh coverage         build with source-based coverage, run every test, print the
+#                             module's line and branch coverage file by file, write the HTML report
+#                             to build-coverage/html/index.html
 set -euo pipefail
 cd "$(dirname "$0")"
 
 # Host programs are i686, so their libraries come from Debian's i386 multiarch.
 I386_PACKAGES=(libunicorn-dev:i386 libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386
                libtomlplusplus-dev:i386 libfmt-dev:i386)
+# libclang-rt-14-dev holds clang's i386 runtimes (ASan, UBSan, profile); llvm the coverage tools.
 NATIVE_PACKAGES=(g++-multilib clang lld cmake ninja-build clang-format pkg-config
-                 nlohmann-json3-dev libcli11-dev)
+                 nlohmann-json3-dev libcli11-dev libclang-rt-14-dev llvm)
 
 missing_packages() {
     local pkg
@@ -34,10 +39,31 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing
 }
 
-# Builds the given targets, or everything.
+# Builds the given targets, or everything, of the preset named first.
 build() {
-    cmake --preset default >/dev/null
-    cmake --build --preset default ${1:+--target "$@"}
+    local preset=$1
+    shift
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" ${1:+--target "$@"}
+}
+
+# The module's line and branch coverage over every test, file by file, and the HTML report.
+coverage() {
+    local dir=build-coverage status=0
+    build coverage
+    rm -rf "$dir/profiles" "$dir/html"
+    ctest --preset coverage -j "$(nproc)" || status=$?
+    llvm-profdata merge -sparse "$dir"/profiles/*.profraw -o "$dir/coverage.profdata"
+    local programs=() program
+    for program in "$dir"/bin/*; do
+        programs+=(-object "$program")
+    done
+    llvm-cov report -instr-profile="$dir/coverage.profdata" "${programs[@]}" \
+        -show-region-summary=false BoardInitPei/
+    llvm-cov show -format=html -output-dir="$dir/html" -show-branches=count \
+        -instr-profile="$dir/coverage.profdata" "${programs[@]}" BoardInitPei/ >/dev/null
+    echo "HTML report: $dir/html/index.html"
+    return "$status"
 }
 
 command=${1:-boot}
@@ -45,21 +71,27 @@ shift || true
 case "$command" in
     boot)
         install_missing
-        build boardinit-sim >&2
+        build default boardinit-sim >&2
         exec build/bin/boardinit-sim boot "$@"
         ;;
     test)
         install_missing
-        build
+        build default
         ctest --preset default -j "$(nproc)"
+        build sanitized
+        ctest --preset sanitized -j "$(nproc)"
         ;;
     bench)
         install_missing
-        build boardinit-bench
+        build default boardinit-bench
         exec build/bin/boardinit-bench "$@"
         ;;
+    coverage)
+        install_missing
+        coverage
+        ;;
     *)
-        echo "usage: $0 boot [SCENARIO.toml] [--json] [--trace FILE] | test | bench" >&2
+        echo "usage: $0 boot [SCENARIO.toml] [--json] [--trace FILE] | test | bench | coverage" >&2
         exit 2
         ;;
 esac
