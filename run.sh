@@ -54,9 +54,10 @@ coverage() {
     rm -rf "$dir/profiles" "$dir/html"
     ctest --preset coverage -j "$(nproc)" || status=$?
     llvm-profdata merge -sparse "$dir"/profiles/*.profraw -o "$dir/coverage.profdata"
+    # llvm-cov takes the first program alone, every other one after -object.
     local programs=() program
     for program in "$dir"/bin/*; do
-        programs+=(-object "$program")
+        programs+=(${programs:+-object} "$program")
     done
     llvm-cov report -instr-profile="$dir/coverage.profdata" "${programs[@]}" \
         -show-region-summary=false BoardInitPei/
