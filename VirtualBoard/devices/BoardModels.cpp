@@ -77,6 +77,7 @@ BoardModels::BoardModels(const Scenario& scenario, Clock& clock)
 void BoardModels::Attach(Bus& bus) {
     ApplyProcessorModel(bus, mobile_, tscHz_, cpu_);
     bus.MapPciFunction(0, 0, hostBridge_);
+    mchWindow_.Attach(bus);
     if (graphicsPresent_) {
         bus.MapPciFunction(GRAPHICS_DEVICE, GRAPHICS_FUNCTION, graphics_);
     }

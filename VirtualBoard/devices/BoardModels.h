@@ -13,6 +13,7 @@
 #include "devices/HeciFunction.h"
 #include "devices/HostBridge.h"
 #include "devices/Lpc.h"
+#include "devices/MchWindow.h"
 #include "devices/MeDevice.h"
 #include "devices/NmiStatusControl.h"
 #include "devices/P2sb.h"
@@ -66,6 +67,7 @@ public:
     const std::vector<uint16_t>& PostCodes() const { return postCodes_.Codes(); }
 
     HostBridge& hostBridge() { return hostBridge_; }
+    MchWindow& mchWindow() { return mchWindow_; }
     // The integrated graphics device 0:2.0 (mapped only when the scenario has it present).
     GraphicsDevice& graphics() { return graphics_; }
     // ME function 0, 1 or 4; std::out_of_range for any other.
@@ -108,6 +110,7 @@ private:
     uint64_t tscHz_;
     CpuScenario cpu_;
     HostBridge hostBridge_;
+    MchWindow mchWindow_;
     bool graphicsPresent_;
     GraphicsDevice graphics_;
     PchIdentity pchIdentity_;

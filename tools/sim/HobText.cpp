@@ -20,32 +20,13 @@ std::string GuidText(const Guid& guid) {
     return WithName(FormatGuid(guid), GuidName(guid));
 }
 
-// The whole HOB as the module laid it out, rebuilt from the record, viewed as `T`.
-template <typename T>
-std::optional<T> As(const HobRecord& hob) {
-    std::vector<uint8_t> bytes(sizeof(HobHeader), 0);
-    const HobHeader header{hob.type, hob.length, 0};
-    std::memcpy(bytes.data(), &header, sizeof header);
-    if (hob.guid) {
-        const auto* guid = reinterpret_cast<const uint8_t*>(&*hob.guid);
-        bytes.insert(bytes.end(), guid, guid + sizeof(Guid));
-    }
-    bytes.insert(bytes.end(), hob.data.begin(), hob.data.end());
-    if (bytes.size() < sizeof(T)) {
-        return std::nullopt;
-    }
-    T view;
-    std::memcpy(&view, bytes.data(), sizeof(T));
-    return view;
-}
-
 std::string TooShort(const HobRecord& hob, std::string_view indent) {
     return std::string(indent) + "too short to decode; data:\n" +
            HexDump(hob.data, std::string(indent) + "  ", DUMP_LIMIT);
 }
 
 std::string Handoff(const HobRecord& hob, std::string_view indent) {
-    const auto table = As<HobHandoffInfoTable>(hob);
+    const auto table = HobAs<HobHandoffInfoTable>(hob);
     if (!table) {
         return TooShort(hob, indent);
     }
@@ -79,7 +60,7 @@ std::string_view MemoryTypeName(uint32_t type) {
 }
 
 std::string MemoryAllocation(const HobRecord& hob, std::string_view indent) {
-    const auto allocation = As<HobMemoryAllocation>(hob);
+    const auto allocation = HobAs<HobMemoryAllocation>(hob);
     if (!allocation) {
         return TooShort(hob, indent);
     }
@@ -89,13 +70,6 @@ std::string MemoryAllocation(const HobRecord& hob, std::string_view indent) {
            Labelled(
                indent, "MemoryType",
                WithName(Hex(allocation->MemoryType, 8), MemoryTypeName(allocation->MemoryType)));
-}
-
-std::string_view ResourceTypeName(uint32_t type) {
-    constexpr std::array<std::string_view, 7> NAMES = {
-        "SYSTEM_MEMORY",         "MEMORY_MAPPED_IO", "IO",         "FIRMWARE_DEVICE",
-        "MEMORY_MAPPED_IO_PORT", "MEMORY_RESERVED",  "IO_RESERVED"};
-    return type < NAMES.size() ? NAMES[type] : std::string_view{};
 }
 
 std::string ResourceAttributes(uint32_t attributes) {
@@ -127,7 +101,7 @@ std::string ResourceAttributes(uint32_t attributes) {
 }
 
 std::string ResourceDescriptor(const HobRecord& hob, std::string_view indent) {
-    const auto resource = As<HobResourceDescriptor>(hob);
+    const auto resource = HobAs<HobResourceDescriptor>(hob);
     if (!resource) {
         return TooShort(hob, indent);
     }
@@ -147,7 +121,7 @@ std::string GuidExtension(const HobRecord& hob, std::string_view indent) {
 }
 
 std::string Cpu(const HobRecord& hob, std::string_view indent) {
-    const auto cpu = As<HobCpu>(hob);
+    const auto cpu = HobAs<HobCpu>(hob);
     if (!cpu) {
         return TooShort(hob, indent);
     }

@@ -2,6 +2,7 @@
 
 #include "BoardJson.h"
 #include "GpioJson.h"
+#include "HobJson.h"
 #include "MemoryJson.h"
 #include "PchJson.h"
 #include "Records.h"
@@ -54,6 +55,7 @@ Json Hobs(const BootRecord& boot) {
             }
         }
         entry["data"] = HexBytes(hob.data);
+        AddDecodedHobFields(entry, hob);
         hobs.push_back(std::move(entry));
     }
     return hobs;
@@ -91,6 +93,27 @@ Json ResetsRequested(const BootRecord& boot) {
     return requests;
 }
 
+Json CacheRequests(const BootRecord& boot) {
+    Json requests = Json::array();
+    for (const auto& request : boot.cacheRequests) {
+        switch (request.op) {
+        case CacheRequest::Op::Reset:
+            requests.push_back({{"op", "reset"}});
+            break;
+        case CacheRequest::Op::Set:
+            requests.push_back({{"op", "set"},
+                                {"base", request.base},
+                                {"length", request.length},
+                                {"type", request.type}});
+            break;
+        case CacheRequest::Op::Activate:
+            requests.push_back({{"op", "activate"}});
+            break;
+        }
+    }
+    return requests;
+}
+
 Json Stats(const BootRecord& boot) {
     return {{"accesses", boot.accesses},
             {"virtual_time_ns", boot.virtualTimeNs},
@@ -123,6 +146,7 @@ constexpr Member MEMBERS[] = {
     {"gpio", GpioJson},
     {"reset", Reset},
     {"resets_requested", ResetsRequested},
+    {"cache_requests", CacheRequests},
     {"defects", [](const BootRecord& boot) { return Json(boot.defects); }},
     {"stats", Stats},
 };
