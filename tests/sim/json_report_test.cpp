@@ -44,6 +44,7 @@ TEST(JsonReport, MembersInContractOrder) {
                                               "reset",
                                               "resets_requested",
                                               "cache_requests",
+                                              "waits",
                                               "defects",
                                               "stats"}));
 }

@@ -7,6 +7,7 @@
 #include "PchJson.h"
 #include "Records.h"
 #include "TextForms.h"
+#include "WaitJson.h"
 #include "scenario/PiNames.h"
 
 #include <string_view>
@@ -147,6 +148,7 @@ constexpr Member MEMBERS[] = {
     {"reset", Reset},
     {"resets_requested", ResetsRequested},
     {"cache_requests", CacheRequests},
+    {"waits", WaitsJson},
     {"defects", [](const BootRecord& boot) { return Json(boot.defects); }},
     {"stats", Stats},
 };

@@ -7,6 +7,7 @@
 #include "PchText.h"
 #include "Records.h"
 #include "TextForms.h"
+#include "WaitText.h"
 #include "scenario/PiNames.h"
 
 #include <algorithm>
@@ -346,6 +347,7 @@ constexpr Section SECTIONS[] = {Heading,
                                 Reset,
                                 ResetsRequested,
                                 CacheRequests,
+                                WaitsSection,
                                 Defects,
                                 Totals};
 
