@@ -137,8 +137,30 @@ struct CpuScenario {
     std::map<uint32_t, uint64_t> msrs; // MSR number to its value; others keep the power-on value
 };
 
+// A memory module's SPD EEPROM in one of the four slots.
+struct SpdModuleScenario {
+    uint8_t slot = 0;
+    // 8-bit SMBus address; none: the slot's address in block 0 +0x06 of the memory policy, which
+    // the board's wiring matches.
+    std::optional<uint8_t> address;
+    std::vector<uint8_t> image; // 512 bytes
+};
+
+// The RTC's time at power-on (decimal; the clock holds it in BCD) and whether its update never
+// ends (register A bit 7 stays set).
+struct RtcScenario {
+    uint16_t year = 2026; // 2000..2099
+    uint8_t month = 1;
+    uint8_t day = 1;
+    uint8_t hours = 0;
+    uint8_t minutes = 0;
+    uint8_t seconds = 0;
+    bool updateStuck = false;
+};
+
 // What the memory configuration reads besides the variables: the host bridge's identity, the
-// integrated graphics device, the override-gate PPI of another module and the CMOS RAM.
+// integrated graphics device, the override-gate PPI of another module and the CMOS RAM; and
+// what the memory code meets: SPD EEPROMs, the RTC, the mailboxes and the SMBus.
 struct MemoryScenario {
     // Bus 0 device 0 function 0's device id; none: 0x191F beside a full PCH, 0x1904 beside a
     // compact one.
@@ -149,6 +171,12 @@ struct MemoryScenario {
     // CMOS RAM bytes at power-on by index (0x0E..0x7F the standard bank, 0x80..0xFF the upper
     // one); every other RAM byte is 0.
     std::map<uint8_t, uint8_t> cmos;
+    // The modules present; none given: one DDR4 module in slot 0.
+    std::optional<std::vector<SpdModuleScenario>> spd;
+    bool debugHook = false; // the memory code places its hook at block 5 +0xDC
+    RtcScenario rtc;
+    std::vector<uint32_t> mailboxBusy; // mailbox types (1..3) whose busy bit never clears
+    bool smbusHang = false;            // a byte- or word-data transaction never completes
 };
 
 struct Scenario {
