@@ -6,6 +6,7 @@
 #include "bus/Clock.h"
 #include "devices/AcpiIo.h"
 #include "devices/BoardController.h"
+#include "devices/DelayPort.h"
 #include "devices/DmiPort.h"
 #include "devices/FlexIoPort.h"
 #include "devices/GpioModels.h"
@@ -13,8 +14,8 @@
 #include "devices/HeciFunction.h"
 #include "devices/HostBridge.h"
 #include "devices/Lpc.h"
-#include "devices/MchWindow.h"
 #include "devices/MeDevice.h"
+#include "devices/MsrMailboxes.h"
 #include "devices/NmiStatusControl.h"
 #include "devices/P2sb.h"
 #include "devices/PchIdentity.h"
@@ -30,6 +31,7 @@
 #include "devices/SmbusEeprom.h"
 #include "devices/SmbusFunction.h"
 #include "devices/SmbusHostController.h"
+#include "devices/SpdModules.h"
 #include "devices/SpiFunction.h"
 #include "devices/SuperIo.h"
 #include "devices/TcoIo.h"
@@ -67,7 +69,6 @@ public:
     const std::vector<uint16_t>& PostCodes() const { return postCodes_.Codes(); }
 
     HostBridge& hostBridge() { return hostBridge_; }
-    MchWindow& mchWindow() { return mchWindow_; }
     // The integrated graphics device 0:2.0 (mapped only when the scenario has it present).
     GraphicsDevice& graphics() { return graphics_; }
     // ME function 0, 1 or 4; std::out_of_range for any other.
@@ -99,6 +100,11 @@ public:
     SmbusBus& smbusBus() { return smbusBus_; }
     // The FRU EEPROM (on the SMBus at 0x57 unless the scenario leaves it out).
     SmbusEeprom& fruEeprom() { return fruEeprom_; }
+    // The memory modules' SPD EEPROMs on the SMBus.
+    SpdModules& spd() { return spd_; }
+    // The MSR 0x150 and 0x607/0x608 mailboxes; the PCU mailbox is in hostBridge().mch().
+    MsrMailboxes& msrMailboxes() { return msrMailboxes_; }
+    DelayPort& delayPort() { return delayPort_; }
     BoardController& boardController() { return boardController_; }
     SuperIo& superIo() { return superIo_; }
     // The GPIO communities, I2C controller 4 and its expanders.
@@ -110,7 +116,6 @@ private:
     uint64_t tscHz_;
     CpuScenario cpu_;
     HostBridge hostBridge_;
-    MchWindow mchWindow_;
     bool graphicsPresent_;
     GraphicsDevice graphics_;
     PchIdentity pchIdentity_;
@@ -136,6 +141,9 @@ private:
     SmbusFunction smbus_;
     bool fruPresent_;
     SmbusEeprom fruEeprom_;
+    SpdModules spd_;
+    MsrMailboxes msrMailboxes_;
+    DelayPort delayPort_;
     BoardController boardController_;
     SuperIo superIo_;
     GpioModels gpio_;

@@ -31,6 +31,11 @@ inline constexpr uint64_t MTRR_CAPABILITIES_POWER_ON = 0x1D0A;
 inline constexpr uint32_t MSR_PRMRR_VALID_CONFIG = 0x1FB;
 inline constexpr uint64_t PRMRR_VALID_CONFIG_POWER_ON = 0xE0;
 
+// Platform information: bits 15-8 the ratio of the TSC to the 100 MHz reference clock, from the
+// TSC rate (rounded down, at most 255).
+inline constexpr uint32_t MSR_PLATFORM_INFO = 0xCE;
+inline constexpr uint64_t REFERENCE_CLOCK_HZ = 100'000'000;
+
 // The model's signature for the PCH it sits beside.
 constexpr uint32_t DefaultCpuSignature(bool mobile) {
     return mobile ? CPUID_SIGNATURE_MOBILE : CPUID_SIGNATURE_DESKTOP;

@@ -2,6 +2,7 @@
 
 #include "devices/FruImage.h"
 #include "devices/GpioLayout.h"
+#include "devices/SpdImage.h"
 #include "foundation/HobList.h"
 #include "scenario/OneLine.h"
 #include "scenario/PiNames.h"
@@ -329,6 +330,43 @@ constexpr Rule<ScenarioHob> HOB_RULES[] = {
          }
      },
      Presence::Required},
+};
+
+// An [[spd]] entry as written: the image given as bytes or by its DRAM type.
+struct SpdEntry {
+    SpdModuleScenario module;
+    std::optional<std::vector<uint8_t>> image;
+    std::optional<DramType> type;
+};
+
+constexpr Rule<SpdEntry> SPD_RULES[] = {
+    {"slot", "an integer 0..3",
+     [](const Value& value, SpdEntry& entry) {
+         entry.module.slot = static_cast<uint8_t>(value.Integer(0, 3));
+     },
+     Presence::Required},
+    {"address", "an integer 0..0xFE (8-bit SMBus address, bit 0 clear)",
+     [](const Value& value, SpdEntry& entry) {
+         const int64_t address = value.Integer(0, 0xFE);
+         if ((address & 1) != 0) {
+             value.Fail("bit 0 is the read bit");
+         }
+         entry.module.address = static_cast<uint8_t>(address);
+     }},
+    {"image", "a hex string of even length, at most 512 bytes",
+     [](const Value& value, SpdEntry& entry) {
+         entry.image = value.Hex();
+         if (entry.image->size() > SPD_EEPROM_SIZE) {
+             value.Fail("longer than the 512-byte EEPROM");
+         }
+     }},
+    {"type", "\"ddr4\", \"ddr3\", \"lpddr3\" or \"lpddr4\"",
+     [](const Value& value, SpdEntry& entry) {
+         entry.type = DramTypeFromName(value.String());
+         if (!entry.type) {
+             value.Fail();
+         }
+     }},
 };
 
 // The board places every scenario HOB before the module runs, so together they must fit in the
@@ -850,6 +888,65 @@ const Rule<Scenario> SCENARIO_RULES[] = {
      }},
     {"ppis.cache", "true or false",
      [](const Value& value, Scenario& scenario) { scenario.cachePpi = value.Boolean(); }},
+    {"memory.debug_hook", "true or false",
+     [](const Value& value, Scenario& scenario) { scenario.memory.debugHook = value.Boolean(); }},
+    {"memory.rtc.year", "an integer 2000..2099",
+     [](const Value& value, Scenario& scenario) {
+         scenario.memory.rtc.year = static_cast<uint16_t>(value.Integer(2000, 2099));
+     }},
+    {"memory.rtc.month", "an integer 1..12",
+     [](const Value& value, Scenario& scenario) {
+         scenario.memory.rtc.month = static_cast<uint8_t>(value.Integer(1, 12));
+     }},
+    {"memory.rtc.day", "an integer 1..31",
+     [](const Value& value, Scenario& scenario) {
+         scenario.memory.rtc.day = static_cast<uint8_t>(value.Integer(1, 31));
+     }},
+    {"memory.rtc.hours", "an integer 0..23",
+     [](const Value& value, Scenario& scenario) {
+         scenario.memory.rtc.hours = static_cast<uint8_t>(value.Integer(0, 23));
+     }},
+    {"memory.rtc.minutes", "an integer 0..59",
+     [](const Value& value, Scenario& scenario) {
+         scenario.memory.rtc.minutes = static_cast<uint8_t>(value.Integer(0, 59));
+     }},
+    {"memory.rtc.seconds", "an integer 0..59",
+     [](const Value& value, Scenario& scenario) {
+         scenario.memory.rtc.seconds = static_cast<uint8_t>(value.Integer(0, 59));
+     }},
+    {"memory.rtc.update_stuck", "true or false",
+     [](const Value& value, Scenario& scenario) {
+         scenario.memory.rtc.updateStuck = value.Boolean();
+     }},
+    {"memory.mailbox_busy", "an array of mailbox types 1..3 (1 PCU, 2 MSR 0x150, 3 MSR 0x607)",
+     [](const Value& value, Scenario& scenario) {
+         scenario.memory.mailboxBusy.clear();
+         for (const int64_t type : Integers(value, 1, 3)) {
+             scenario.memory.mailboxBusy.push_back(static_cast<uint32_t>(type));
+         }
+     }},
+    {"memory.smbus_hang", "true or false",
+     [](const Value& value, Scenario& scenario) { scenario.memory.smbusHang = value.Boolean(); }},
+    {"spd", "an array of tables [[spd]]",
+     [](const Value& value, Scenario& scenario) {
+         std::vector<SpdModuleScenario> modules;
+         ReadEntries<SpdEntry>(value, "spd", SPD_RULES, [&](SpdEntry entry) {
+             if (entry.image && entry.type) {
+                 value.Fail("an entry gives both 'image' and 'type'");
+             }
+             for (const SpdModuleScenario& module : modules) {
+                 if (module.slot == entry.module.slot) {
+                     value.Fail("two entries for slot " + std::to_string(module.slot));
+                 }
+             }
+             const SpdImage image = entry.image
+                                        ? RawSpdImage(*entry.image)
+                                        : PlausibleSpdImage(entry.type.value_or(DramType::Ddr4));
+             entry.module.image.assign(image.begin(), image.end());
+             modules.push_back(std::move(entry.module));
+         });
+         scenario.memory.spd = std::move(modules);
+     }},
     {"variable", "an array of tables [[variable]]",
      [](const Value& value, Scenario& scenario) {
          ReadEntries<ScenarioVariable>(
