@@ -57,6 +57,17 @@ bool BusBridge::MapDecodedRangeAt(uint64_t address) {
     return false;
 }
 
+void BusBridge::WriteToNewlyMappedPage(uint64_t address, int size, int64_t value) {
+    if (!IsAccessSize(size)) {
+        throw names_.Defect("a " + std::to_string(size) + "-byte access to device memory at " +
+                                HexAddress(static_cast<uint32_t>(address)),
+                            engine_.Read(UC_X86_REG_EIP));
+    }
+    const auto bytes = static_cast<unsigned>(size);
+    bus_.MemWrite(static_cast<uint32_t>(address), 8 * bytes,
+                  static_cast<uint64_t>(value) & Mask(bytes));
+}
+
 bool BusBridge::IsDevicePage(uint64_t address) const {
     const GuestRegion* region = memory_.Find(address);
     return region != nullptr && region->kind == RegionKind::Device;

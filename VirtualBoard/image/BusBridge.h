@@ -35,6 +35,10 @@ public:
     // `address`, or it lies in device memory at all, maps that range (or page) and returns true;
     // the faulting access is then retried.
     bool MapDecodedRangeAt(uint64_t address);
+    // The emulator runs memory-write hooks before it finds a page unmapped, so a write that maps
+    // its page (MapDecodedRangeAt) was seen by no device hook: this makes its bus access. Called
+    // from inside a hook, under the fence.
+    void WriteToNewlyMappedPage(uint64_t address, int size, int64_t value);
 
     void AnswerAt(const std::vector<EmulatedSite>& sites);
     // Notes the caller of every read primitive `map` holds with the bus.
