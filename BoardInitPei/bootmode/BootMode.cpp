@@ -2,17 +2,9 @@
 
 #include "core/HwAccess.h"
 #include "core/PeiServicesHelpers.h"
-#include "pch/PchResources.h"
+#include "pch/AcpiRegisters.h"
 #include "pch/TcoTimer.h"
 #include "pi/Guids.h"
-
-constexpr uint16_t ACPI_PM1_STATUS = PCH_ACPI_BASE + 0x00;
-constexpr uint16_t PM1_STATUS_WAKE = 0x8000;
-constexpr uint16_t ACPI_PM1_CONTROL = PCH_ACPI_BASE + 0x04;
-constexpr uint32_t PM1_CONTROL_SLEEP_TYPE = 0x1C00;
-constexpr uint32_t SLEEP_TYPE_S3 = 0x1400;
-constexpr uint32_t SLEEP_TYPE_S4 = 0x1800;
-constexpr uint32_t SLEEP_TYPE_S5 = 0x1C00;
 
 constexpr PpiDescriptor MasterBootModePpiList = {PPI_DESCRIPTOR_PPI | PPI_DESCRIPTOR_TERMINATE_LIST,
                                                  &MASTER_BOOT_MODE_PPI_GUID, nullptr};
@@ -33,12 +25,12 @@ bool ReadWakeSleepType(uint32_t* sleepType) {
         return false;
     }
     if ((ReadPowerFlags() & (PMC_POWER_FAILURE | PMC_RTC_POWER_LOST)) == 0) {
-        *sleepType = control & PM1_CONTROL_SLEEP_TYPE;
+        *sleepType = PM1_CONTROL_SLEEP_TYPE.Get(control);
         return true;
     }
     // Power failed while asleep: the saved sleep state is gone, and so is the wake.
     IoWrite16(ACPI_PM1_STATUS, PM1_STATUS_WAKE);
-    IoWrite32(ACPI_PM1_CONTROL, control & ~PM1_CONTROL_SLEEP_TYPE);
+    IoWrite32(ACPI_PM1_CONTROL, PM1_CONTROL_SLEEP_TYPE.Put(control, 0));
     return false;
 }
 

@@ -5,7 +5,7 @@
 
 // Decides the boot mode, sets it and announces it; always succeeds.
 StatusCode DetermineBootMode();
-// True, with the PM1 control sleep-type field (bits 12..10 in place), when the platform woke from
+// True, with the PM1 control sleep-type field (SLEEP_TYPE_S3...), when the platform woke from
 // a sleep state without a power failure since. After a power failure it clears the wake status
 // and the sleep type instead.
 bool ReadWakeSleepType(uint32_t* sleepType);

@@ -5,6 +5,10 @@
 
 #include "core/TscTimeBase.h"
 
+// Written after an attempt's parameter list, `[&]() WAIT_ATTEMPT { ... }`: the attempt is inlined
+// into the function that holds the wait, so that its accesses are that function's on every build.
+#define WAIT_ATTEMPT __attribute__((always_inline))
+
 struct WaitBound {
     uint32_t Attempts;
     uint32_t StallUs;
@@ -13,7 +17,7 @@ struct WaitBound {
 // Calls `attempt` until it returns true or the bound runs out; true when it finished. `attempt`
 // makes the accesses of one try, in their order, including any clearing between tries.
 template <typename Attempt>
-[[nodiscard]] bool PollUntil(WaitBound bound, Attempt&& attempt) {
+[[nodiscard, gnu::always_inline]] inline bool PollUntil(WaitBound bound, Attempt&& attempt) {
     for (uint32_t tries = 0; tries < bound.Attempts; ++tries) {
         if (attempt()) {
             return true;

@@ -2,22 +2,20 @@
 
 #include "core/HwAccess.h"
 #include "core/MainSequence.h"
+#include "core/PciHeader.h"
 #include "core/PeiServicesHelpers.h"
+#include "pch/MeDevices.h"
 #include "pch/PchInit.h"
 #include "pi/Guids.h"
 #include "postmem/PermanentMemory.h"
-
-constexpr uint32_t ME_DEVICE = 22;
-constexpr uint32_t PCI_REG_COMMAND = 0x04;
-constexpr uint32_t PCI_REG_BAR0 = 0x10;
-constexpr uint32_t PCI_COMMAND_MEMORY_AND_BUS_MASTER = 0x00000006;
 
 struct HeciBar {
     uint32_t Function;
     uint32_t Base;
 };
 
-// Memory windows of the three HECI functions, placed before anything else talks to the ME.
+// Memory windows of the three HECI functions, placed before anything else talks to the ME. Bit 0
+// of each is what the BAR's read-only low bits ignore.
 constexpr HeciBar HECI_BARS[] = {
     {0, 0xFED1A001},
     {1, 0xFED1B001},
@@ -42,7 +40,7 @@ extern "C" StatusCode BoardInitPeiEntryPoint(const void*, PeiServices*) {
     for (const HeciBar& heci : HECI_BARS) {
         const uint32_t config = PciExpressAddress(ME_DEVICE, heci.Function);
         MmioWrite32(config + PCI_REG_BAR0, heci.Base);
-        MmioWrite32(config + PCI_REG_COMMAND, PCI_COMMAND_MEMORY_AND_BUS_MASTER);
+        MmioWrite32(config + PCI_REG_COMMAND, uint32_t{PCI_COMMAND_MEMORY_AND_BUS_MASTER});
     }
 
     PchEntryInit();

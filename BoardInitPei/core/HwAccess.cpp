@@ -2,6 +2,26 @@
 // addressing, and the processor helpers. Identical on the image and the host build.
 #include "core/HwAccess.h"
 
+uint8_t IoOr8(uint16_t port, uint8_t orMask) {
+    const uint8_t value = IoRead8(port);
+    return IoWrite8(port, static_cast<uint8_t>(value | orMask));
+}
+
+uint16_t IoOr16(uint16_t port, uint16_t orMask) {
+    const uint16_t value = IoRead16(port);
+    return IoWrite16(port, static_cast<uint16_t>(value | orMask));
+}
+
+uint32_t IoOr32(uint16_t port, uint32_t orMask) {
+    const uint32_t value = IoRead32(port);
+    return IoWrite32(port, value | orMask);
+}
+
+uint16_t IoAnd16(uint16_t port, uint16_t andMask) {
+    const uint16_t value = IoRead16(port);
+    return IoWrite16(port, static_cast<uint16_t>(value & andMask));
+}
+
 uint8_t MmioOr8(uint32_t address, uint8_t orMask) {
     const uint8_t value = MmioRead8(address);
     return MmioWrite8(address, static_cast<uint8_t>(value | orMask));
@@ -22,9 +42,19 @@ uint8_t MmioAnd8(uint32_t address, uint8_t andMask) {
     return MmioWrite8(address, static_cast<uint8_t>(value & andMask));
 }
 
+uint16_t MmioAnd16(uint32_t address, uint16_t andMask) {
+    const uint16_t value = MmioRead16(address);
+    return MmioWrite16(address, static_cast<uint16_t>(value & andMask));
+}
+
 uint32_t MmioAnd32(uint32_t address, uint32_t andMask) {
     const uint32_t value = MmioRead32(address);
     return MmioWrite32(address, value & andMask);
+}
+
+uint8_t MmioAndThenOr8(uint32_t address, uint8_t andMask, uint8_t orMask) {
+    const uint8_t value = MmioRead8(address);
+    return MmioWrite8(address, static_cast<uint8_t>((value & andMask) | orMask));
 }
 
 uint16_t MmioAndThenOr16(uint32_t address, uint16_t andMask, uint16_t orMask) {
@@ -54,24 +84,19 @@ StatusCode PcrRead32(uint8_t portId, uint16_t offset, uint32_t* value) {
 }
 
 StatusCode PcrWrite(uint8_t portId, uint16_t offset, uint32_t size, uint32_t value) {
+    if ((size != 1 && size != 2 && size != 4) || (offset & (size - 1)) != 0) {
+        return STATUS_INVALID_PARAMETER;
+    }
     const uint32_t address = PcrAddress(portId, offset);
     switch (size) {
     case 1:
         MmioWrite8(address, static_cast<uint8_t>(value));
         break;
     case 2:
-        if ((offset & 1) != 0) {
-            return STATUS_INVALID_PARAMETER;
-        }
         MmioWrite16(address, static_cast<uint16_t>(value));
         break;
-    case 4:
-        if ((offset & 3) != 0) {
-            return STATUS_INVALID_PARAMETER;
-        }
-        MmioWrite32(address, value);
-        break;
     default:
+        MmioWrite32(address, value);
         break;
     }
     MmioRead32(PCR_WRITE_FLUSH_ADDRESS);
@@ -85,6 +110,14 @@ StatusCode PcrAndThenOr32(uint8_t portId, uint16_t offset, uint32_t andMask, uin
         return status;
     }
     return PcrWrite(portId, offset, 4, (value & andMask) | orMask);
+}
+
+StatusCode PcrOr32(uint8_t portId, uint16_t offset, uint32_t orMask) {
+    return PcrAndThenOr32(portId, offset, ~0u, orMask);
+}
+
+StatusCode PcrAnd32(uint8_t portId, uint16_t offset, uint32_t andMask) {
+    return PcrAndThenOr32(portId, offset, andMask, 0);
 }
 
 StatusCode DmiPcrWrite32(uint16_t offset, uint32_t value) {

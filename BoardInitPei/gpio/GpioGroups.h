@@ -5,6 +5,12 @@
 
 #include "pi/PiTypes.h"
 
+// The sideband ports of the four GPIO communities.
+inline constexpr uint8_t GPIO_COMMUNITY_0_PORT = 0xAF;
+inline constexpr uint8_t GPIO_COMMUNITY_1_PORT = 0xAE;
+inline constexpr uint8_t GPIO_COMMUNITY_2_PORT = 0xAC;
+inline constexpr uint8_t GPIO_COMMUNITY_3_PORT = 0xAD;
+
 inline constexpr uint32_t GPIO_REGISTER_ABSENT = 0xFFFFFFFF;
 inline constexpr uint32_t GPIO_GROUP_ID_BASE_FULL = 0x100;
 inline constexpr uint32_t GPIO_GROUP_ID_BASE_COMPACT = 0x200;

@@ -32,11 +32,11 @@ inline constexpr uint32_t GENERIC_RANGE_ENABLED = 1u << 31;
 inline constexpr uint16_t LPC_BOARD_WINDOW_BASE = 0x6A0;
 inline constexpr uint16_t LPC_BOARD_WINDOW_LENGTH = 0x10;
 
-StatusCode SetLpcIoDecode();
+[[nodiscard]] StatusCode SetLpcIoDecode();
 // Writes the LPC I/O enables and their DMI mirror; nothing when the value is already in place.
-StatusCode SetLpcIoEnable(uint16_t value);
-StatusCode SetBiosDecodeEnable();
-StatusCode ReadLpcGenericIoRanges(uint32_t ranges[LPC_GENERIC_RANGE_COUNT]);
+[[nodiscard]] StatusCode SetLpcIoEnable(uint16_t value);
+[[nodiscard]] StatusCode SetBiosDecodeEnable();
+[[nodiscard]] StatusCode ReadLpcGenericIoRanges(uint32_t ranges[LPC_GENERIC_RANGE_COUNT]);
 // Makes one generic range cover the board window, widening a range that overlaps it or taking a
 // free one.
-StatusCode EnsureLpcGenericIoRange();
+[[nodiscard]] StatusCode EnsureLpcGenericIoRange();
