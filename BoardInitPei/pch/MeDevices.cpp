@@ -1,5 +1,6 @@
 #include "pch/MeDevices.h"
 
+#include "core/BoundedWait.h"
 #include "core/HwAccess.h"
 #include "core/PciHeader.h"
 #include "core/TscTimeBase.h"
@@ -49,12 +50,21 @@ static uint32_t HeciRegisters(uint32_t config) {
     return base;
 }
 
-// Polls the idle register while the engine reports busy; gives up after the poll limit.
+// About 5 s: ME_BUSY_POLL_LIMIT stalls of 1 ms, each followed by a read. The stall comes before
+// each read, so it is part of the attempt.
+constexpr WaitBound HECI_BUSY_WAIT{ME_BUSY_POLL_LIMIT, 0};
+
+// Polls the idle register while the engine reports busy, starting from `value`; the value read
+// last, busy or not, once the bound runs out.
 static uint32_t WaitWhileBusy(uint32_t idleControl, uint32_t value) {
-    for (uint32_t poll = 0; poll < ME_BUSY_POLL_LIMIT && (value & HECI_IDLE_BUSY) != 0; ++poll) {
-        StallMicroseconds(ME_BUSY_POLL_US);
+    (void)PollUntil(HECI_BUSY_WAIT, [&]() WAIT_ATTEMPT { // the value returned tells the caller
+        if ((value & HECI_IDLE_BUSY) == 0) {
+            return true;
+        }
+        (void)StallMicroseconds(ME_BUSY_POLL_US); // returns its argument
         value = MmioRead32(idleControl);
-    }
+        return false;
+    });
     return value;
 }
 
@@ -93,7 +103,7 @@ void HeciClearIdleBit(uint32_t function) {
     if ((value & HECI_IDLE_REQUEST) != 0) {
         const uint32_t settled = WaitWhileBusy(idleControl, value);
         MmioWrite32(idleControl, settled & ~HECI_IDLE_REQUEST);
-        WaitWhileBusy(idleControl, MmioRead32(idleControl));
+        WaitWhileBusy(idleControl, MmioRead32(idleControl)); // the write is done; only waited out
     }
     MmioWrite8(config + PCI_REG_COMMAND, command);
 }
