@@ -71,17 +71,19 @@ StatusCode FinalizeBootMode(PeiServices* services) {
     BootMode mode = BOOT_WITH_FULL_CONFIGURATION;
     (*services)->GetBootMode(services, &mode);
     if (CapsulePending(services)) {
-        UpdateBootMode(&mode, BOOT_ON_FLASH_UPDATE);
+        // A mode outside the ranking stays as it is.
+        (void)UpdateBootMode(&mode, BOOT_ON_FLASH_UPDATE);
     }
     // An S5 resume is a full boot in all but name; the intrusion status is left for later.
     const BootMode candidate = mode != BOOT_ON_S5_RESUME && IsBootStateClean()
                                    ? BOOT_ASSUMING_NO_CONFIGURATION_CHANGES
                                    : BOOT_WITH_FULL_CONFIGURATION;
-    UpdateBootMode(&mode, candidate);
+    (void)UpdateBootMode(&mode, candidate); // as above
     (*services)->SetBootMode(services, mode);
-    PeiInstallPpi(&MasterBootModePpiList);
+    // A PPI that cannot be installed is missing for its consumers; the mode is set all the same.
+    (void)PeiInstallPpi(&MasterBootModePpiList);
     if (mode != BOOT_ON_S3_RESUME) {
-        PeiInstallPpi(&NonS3BootPpiList);
+        (void)PeiInstallPpi(&NonS3BootPpiList);
     }
     return STATUS_SUCCESS;
 }
@@ -111,6 +113,6 @@ StatusCode DetermineBootMode() {
         mode = BOOT_WITH_DEFAULT_SETTINGS;
     }
     (*services)->SetBootMode(services, mode);
-    FinalizeBootMode(services);
+    (void)FinalizeBootMode(services); // always succeeds
     return STATUS_SUCCESS;
 }

@@ -40,19 +40,20 @@ constexpr HostBridgeWrite S3_LEGACY_REGION_WRITES[] = {{0x80, 0x30}, {0x85, 0x33
 
 static void RunBoardGpioSteps() {
     PlatformInfo* platform;
-    GetPlatformInfo(&platform);
-    if (platform == nullptr) {
+    if (StatusIsError(GetPlatformInfo(&platform))) {
         return;
     }
+    // Each GPIO step is the board's best effort: one that fails (a table for the other PCH
+    // series, missing groups, an expander that does not answer) leaves the next to run.
     const uint8_t strap = ReadBoardStrap();
-    ConfigureGpioPads((strap & BOARD_STRAP_GPIO_TABLE_MASK) == 0 ? BoardGpioTableStrap0
-                                                                 : BoardGpioTableStrapN);
-    ClearGpioEventStatus();
+    (void)ConfigureGpioPads((strap & BOARD_STRAP_GPIO_TABLE_MASK) == 0 ? BoardGpioTableStrap0
+                                                                       : BoardGpioTableStrapN);
+    (void)ClearGpioEventStatus();
     if (static_cast<uint16_t>(platform->BoardId - GPE_MAPPED_BOARD_FIRST) <
         GPE_MAPPED_BOARD_COUNT) {
-        MapGpioGroupsToGpe();
+        (void)MapGpioGroupsToGpe();
     }
-    ConfigureBoardExpander(platform);
+    (void)ConfigureBoardExpander(platform);
 }
 
 static void CleanUpPowerManagement() {
@@ -77,7 +78,7 @@ static void CleanUpPowerManagement() {
 
 static void ApplyS3HostBridgeSettings() {
     BootMode mode = BOOT_WITH_FULL_CONFIGURATION;
-    PeiGetBootMode(&mode);
+    (void)PeiGetBootMode(&mode); // a mode that cannot be read stays a full boot
     if (mode != BOOT_ON_S3_RESUME) {
         return;
     }
@@ -101,11 +102,12 @@ StatusCode ReadOnlyVariableReadyCallback(PeiServices*, const NotifyDescriptor*, 
     if (record.BoardIdPending == 0) {
         (void)SetLpcIoEnable(savedIoEnables); // as above
     }
-    ConfigureConsole(&record);
+    (void)ConfigureConsole(&record); // always succeeds
     BuildGuidDataHob(&PLATFORM_INFO_HOB_GUID, &record, sizeof(record));
 
-    LoadDefaultVariableStore(static_cast<const ReadOnlyVariable2Ppi*>(ppi));
-    DetermineBootMode();
+    // A missing default store leaves the variables their built-in defaults.
+    (void)LoadDefaultVariableStore(static_cast<const ReadOnlyVariable2Ppi*>(ppi));
+    (void)DetermineBootMode(); // always succeeds
     InstallSiliconPolicies();
     RunBoardGpioSteps();
 

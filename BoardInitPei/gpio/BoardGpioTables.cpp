@@ -1,5 +1,7 @@
 // The two tables are built at compile time from runs of pads sharing one PadConfig; the strap-N
-// table is the strap-0 table with seven pads changed.
+// table is the strap-0 table with seven pads changed. A PadConfig word packs a pad's fields as
+// gpio/GpioPadConfig.h lists them; that header reads the most common word, 0x02A022F1, field by
+// field. The words stay words here: each is one pad's line of the board's pin sheet.
 #include "gpio/BoardGpioTables.h"
 
 struct PadRun {

@@ -20,7 +20,7 @@ StatusCode LockGpioPads(GpioLockKind kind, uint32_t groupId, uint32_t padMask, u
                         bool singlePad) {
     uint32_t groupCount;
     const GpioGroupInfo* groups = GetGpioGroupTable(&groupCount);
-    const uint32_t index = singlePad ? GpioPadGroupIndex(padId) : groupId & 0xFF;
+    const uint32_t index = singlePad ? GpioPadGroupIndex(padId) : GPIO_GROUP_ID_INDEX.Get(groupId);
     if (index >= groupCount) {
         return STATUS_INVALID_PARAMETER;
     }
