@@ -5,6 +5,7 @@
 #include "ObserveBoard.h"
 #include "ObserveGpio.h"
 #include "ObserveLinkedRecords.h"
+#include "ObserveMemory.h"
 #include "ObservePch.h"
 #include "ObservePolicies.h"
 #include "devices/BoardModels.h"
@@ -63,6 +64,10 @@ StatusCode BootSession::InstallResetRequestPpi() {
     return modules_->InstallResetRequestPpi();
 }
 
+StatusCode BootSession::InstallOverrideGatePpi() {
+    return modules_->InstallOverrideGatePpi();
+}
+
 StatusCode BootSession::CallEntryPoint() {
     const std::array<uint32_t, 2> args{0, ServicesPointer()};
     entryStatus_ = static_cast<StatusCode>(guest_.Call(guest_.ModuleEntryPoint(), args));
@@ -105,6 +110,15 @@ BootRecord BootSession::Record() const {
     record.board = ObserveBoard(board_.models());
     record.pch = ObservePch(board_.models(), board_.scenario(), *modules_);
     record.gpio = ObserveGpio(board_.models());
+    record.memory = ObserveMemory(record.ppis, guest_, *modules_);
+    AddMemoryPolicyData(record);
+    for (const ObservedWait& wait : board_.bus().waits().Waits()) {
+        record.waits.push_back({.function = guest_.ModuleFunctionAt(wait.caller),
+                                .attempts = wait.attempts,
+                                .startNs = wait.startNs,
+                                .virtualNs = wait.virtualNs,
+                                .outcome = wait.outcome});
+    }
     record.defects = foundation_->defects().Messages();
     record.defects.insert(record.defects.end(), hobDefects.Messages().begin(),
                           hobDefects.Messages().end());

@@ -5,6 +5,11 @@
 
 #include "core/TscTimeBase.h"
 
+// Marks a function that holds one of the module's waits: it stays a function of its own on every
+// build. The virtual board names a wait by the function that polls, and the host build's and the
+// image's compilers would otherwise inline different ones into their callers.
+#define BOUNDED_WAIT_FUNCTION [[gnu::noinline]]
+
 // Written after an attempt's parameter list, `[&]() WAIT_ATTEMPT { ... }`: the attempt is inlined
 // into the function that holds the wait, so that its accesses are that function's on every build.
 #define WAIT_ATTEMPT __attribute__((always_inline))

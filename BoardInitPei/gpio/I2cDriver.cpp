@@ -90,7 +90,7 @@ constexpr uint32_t I2C_DISABLE_POLL_US = 10;
 constexpr WaitBound I2C_DISABLE_WAIT{I2C_DISABLE_POLL_LIMIT, I2C_DISABLE_POLL_US};
 
 // False when the controller never reported disabled.
-[[nodiscard]] static bool Disable(uint32_t base) {
+BOUNDED_WAIT_FUNCTION [[nodiscard]] static bool Disable(uint32_t base) {
     MmioAnd32(base + I2C_ENABLE, ~I2C_ENABLED);
     return PollUntil(I2C_DISABLE_WAIT, [&]() WAIT_ATTEMPT {
         return (MmioRead32(base + I2C_ENABLE_STATUS) & I2C_ENABLED) == 0;

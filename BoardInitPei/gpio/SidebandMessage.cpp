@@ -39,7 +39,7 @@ constexpr uint8_t P2SB_REVEAL = 0;
 constexpr uint8_t P2SB_HIDE = 1;
 
 // Polls the busy bit; false when it never clears. `status` holds the last value read.
-[[nodiscard]] static bool WaitSidebandIdle(uint32_t p2sb, uint16_t* status) {
+BOUNDED_WAIT_FUNCTION [[nodiscard]] static bool WaitSidebandIdle(uint32_t p2sb, uint16_t* status) {
     return PollUntil(SIDEBAND_IDLE_WAIT, [&]() WAIT_ATTEMPT {
         *status = MmioRead16(p2sb + P2SB_REG_SBI_STATUS);
         return (*status & SBI_STATUS_BUSY) == 0;

@@ -44,7 +44,7 @@ static_assert(FRU_EEPROM_READ_ADDRESS == 0xAF);
 constexpr WaitBound SMBUS_WAIT{SMBUS_POLL_LIMIT, SMBUS_POLL_STALL_US};
 
 // Leftover status of an earlier transaction is cleared while waiting.
-[[nodiscard]] static bool WaitHostIdle() {
+BOUNDED_WAIT_FUNCTION [[nodiscard]] static bool WaitHostIdle() {
     return PollUntil(SMBUS_WAIT, [&]() WAIT_ATTEMPT {
         if ((IoRead8(HOST_STATUS) & SMBUS_STATUS_FAILED_OR_BUSY) == 0) {
             return true;
@@ -56,7 +56,7 @@ constexpr WaitBound SMBUS_WAIT{SMBUS_POLL_LIMIT, SMBUS_POLL_STALL_US};
 
 enum class ByteWait { Received, Error, TimedOut };
 
-static ByteWait WaitByte(uint8_t* byte) {
+BOUNDED_WAIT_FUNCTION static ByteWait WaitByte(uint8_t* byte) {
     ByteWait outcome = ByteWait::TimedOut;
     (void)PollUntil(SMBUS_WAIT, [&]() WAIT_ATTEMPT { // the outcome says how it ended
         if ((IoRead8(HOST_STATUS) & SMBUS_STATUS_ERRORS) != 0) {

@@ -16,7 +16,7 @@ constexpr uint8_t BOARD_HOME_PAGE_MASK = 0x0F;
 // The controller's firmware answers within a few polls; no stall between them.
 constexpr WaitBound BOARD_CONTROLLER_READY_WAIT{BOARD_CONTROLLER_READY_POLLS, 0};
 
-bool WaitBoardControllerReady() {
+BOUNDED_WAIT_FUNCTION bool WaitBoardControllerReady() {
     return PollUntil(BOARD_CONTROLLER_READY_WAIT, [&]() WAIT_ATTEMPT {
         IoWrite8(BOARD_PAGE_SELECT, BOARD_STATUS_PAGE);
         return (IoRead8(BOARD_STATUS) & BOARD_STATUS_READY) != 0;

@@ -56,7 +56,7 @@ constexpr WaitBound HECI_BUSY_WAIT{ME_BUSY_POLL_LIMIT, 0};
 
 // Polls the idle register while the engine reports busy, starting from `value`; the value read
 // last, busy or not, once the bound runs out.
-static uint32_t WaitWhileBusy(uint32_t idleControl, uint32_t value) {
+BOUNDED_WAIT_FUNCTION static uint32_t WaitWhileBusy(uint32_t idleControl, uint32_t value) {
     (void)PollUntil(HECI_BUSY_WAIT, [&]() WAIT_ATTEMPT { // the value returned tells the caller
         if ((value & HECI_IDLE_BUSY) == 0) {
             return true;

@@ -25,10 +25,17 @@ TEST(JsonReport, MembersInContractOrder) {
     for (const auto& [key, value] : report.items()) {
         keys.push_back(key);
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{
-                        "scenario", "backend", "image_base", "status", "boot_mode", "post_codes",
-                        "ppis", "hobs", "records", "pcd", "board", "pch", "boot_mode_decision",
-                        "me_functions", "gpio", "reset", "resets_requested", "defects", "stats"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"scenario",     "backend",
+                                              "image_base",   "status",
+                                              "boot_mode",    "post_codes",
+                                              "ppis",         "hobs",
+                                              "records",      "memory_buffers",
+                                              "pcd",          "board",
+                                              "pch",          "boot_mode_decision",
+                                              "me_functions", "gpio",
+                                              "reset",        "resets_requested",
+                                              "waits",        "defects",
+                                              "stats"}));
 }
 
 TEST(JsonReport, StatusIsAnIntegerOrNullWhenNotReached) {
@@ -108,6 +115,7 @@ TEST(JsonReport, PlatformInfoIsTheTenBytesOfTheFirstHob) {
                                                      {"CpuPolicy", nullptr},
                                                      {"SmxBlock", nullptr},
                                                      {"CompactPolicy", nullptr},
+                                                     {"MemoryPolicy", nullptr},
                                                      {"MePolicy", nullptr}}));
 
     BootRecord none = SampleBoot();
@@ -121,9 +129,10 @@ TEST(JsonReport, PolicyRecordsFollowTheirInstallOrderWithTheSaferModeBlockAfterI
     for (const auto& [key, value] : report["records"].items()) {
         keys.push_back(key);
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"PlatformInfo", "ConsoleInfo", "TcoTimeoutHob",
-                                              "SiliconBasePolicy", "PchPolicy", "CpuPolicy",
-                                              "SmxBlock", "CompactPolicy", "MePolicy"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"PlatformInfo", "ConsoleInfo", "TcoTimeoutHob",
+                                        "SiliconBasePolicy", "PchPolicy", "CpuPolicy", "SmxBlock",
+                                        "CompactPolicy", "MemoryPolicy", "MePolicy"}));
 }
 
 TEST(JsonReport, TheSaferModeBlockIsTheBytesCpuPolicyPointsTo) {

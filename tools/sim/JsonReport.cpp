@@ -2,9 +2,11 @@
 
 #include "BoardJson.h"
 #include "GpioJson.h"
+#include "MemoryJson.h"
 #include "PchJson.h"
 #include "Records.h"
 #include "TextForms.h"
+#include "WaitJson.h"
 #include "scenario/PiNames.h"
 
 #include <string_view>
@@ -113,6 +115,7 @@ constexpr Member MEMBERS[] = {
     {"ppis", Ppis},
     {"hobs", Hobs},
     {"records", Records},
+    {"memory_buffers", MemoryBuffersJson},
     {"pcd", Pcd},
     {"board", BoardJson},
     {"pch", PchJson},
@@ -121,6 +124,7 @@ constexpr Member MEMBERS[] = {
     {"gpio", GpioJson},
     {"reset", Reset},
     {"resets_requested", ResetsRequested},
+    {"waits", WaitsJson},
     {"defects", [](const BootRecord& boot) { return Json(boot.defects); }},
     {"stats", Stats},
 };

@@ -3,9 +3,11 @@
 #include "BoardText.h"
 #include "GpioText.h"
 #include "HobText.h"
+#include "MemoryText.h"
 #include "PchText.h"
 #include "Records.h"
 #include "TextForms.h"
+#include "WaitText.h"
 #include "scenario/PiNames.h"
 
 #include <algorithm>
@@ -206,15 +208,16 @@ void Records(std::ostream& out, const BootRecord& boot) {
             out << '\n';
         }
         const auto bytes = FindRecord(boot, layout);
+        const bool linked = layout.source == RecordSource::Linked;
+        const std::string source =
+            (linked ? "the record of " : "") + std::string(GuidName(layout.guid));
         if (!bytes) {
-            out << layout.name << ": not published ("
-                << (layout.source == RecordSource::Linked ? "the record of " : "no ")
-                << GuidName(layout.guid)
-                << (layout.source == RecordSource::Linked ? " points to none" : "") << ")\n";
+            out << layout.name << ": not published (" << (linked ? "" : "no ") << source
+                << (linked ? " points to none" : "") << ")\n";
             continue;
         }
         // A long record's bytes are shown beside its fields instead.
-        out << layout.name << " (" << GuidName(layout.guid) << ", "
+        out << layout.name << " (" << (linked ? "pointed to by " : "") << source << ", "
             << (layout.size > RECORD_HEX_LIMIT ? std::to_string(bytes->size()) + " bytes"
                                                : HexBytes(*bytes));
         if (bytes->size() < layout.size) {
@@ -288,6 +291,7 @@ constexpr Section SECTIONS[] = {Heading,
                                 Ppis,
                                 Hobs,
                                 Records,
+                                MemoryPolicySection,
                                 FruEepromSection,
                                 BoardIdentificationSection,
                                 ConsoleSelectionSection,
@@ -300,6 +304,7 @@ constexpr Section SECTIONS[] = {Heading,
                                 Pcd,
                                 Reset,
                                 ResetsRequested,
+                                WaitsSection,
                                 Defects,
                                 Totals};
 
