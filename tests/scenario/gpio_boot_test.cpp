@@ -239,6 +239,15 @@ const FaultCase FAULTS[] = {
          ASSERT_EQ(boot.record.gpio.expanders.size(), 2u);
          EXPECT_EQ(boot.record.gpio.expanders[0].configuration, 0x088CE0u);
          EXPECT_EQ(boot.record.gpio.expanders[1].configuration, 0xFFF000u);
+         // Each of the six writes waits out the disable bound: a thousand reads, about 10 ms.
+         ASSERT_EQ(boot.record.waits.size(), 6u);
+         for (const vboard::WaitRecord& wait : boot.record.waits) {
+             EXPECT_EQ(wait.function, "Disable");
+             EXPECT_EQ(wait.attempts, 1000u);
+             EXPECT_EQ(wait.outcome, vboard::WaitOutcome::RanOut);
+             EXPECT_GE(wait.virtualNs, 10'000'000u);
+             EXPECT_LT(wait.virtualNs, 20'000'000u);
+         }
      }},
     {"ExpanderThatDoesNotAcknowledge",
      [](Scenario& s) {
