@@ -81,15 +81,23 @@ static bool FunctionAbsent(uint32_t config) {
     return MmioRead16(config + PCI_REG_VENDOR_ID) == PCI_ID_ABSENT;
 }
 
-StatusCode SetAcpiBase() {
-    const uint32_t series = GetPchSeries();
+// What placing a PMC base needs first, in this order: the series (for the DMI destination), an
+// unlocked DMI and a PMC that answers.
+[[nodiscard]] static StatusCode PreparePmcBase(uint32_t* series, uint32_t* pmc) {
+    *series = GetPchSeries();
     const StatusCode unlocked = CheckDmiUnlocked();
     if (StatusIsError(unlocked)) {
         return unlocked;
     }
-    const uint32_t pmc = PmcConfig();
-    if (FunctionAbsent(pmc)) {
-        return STATUS_UNSUPPORTED;
+    *pmc = PmcConfig();
+    return FunctionAbsent(*pmc) ? STATUS_UNSUPPORTED : STATUS_SUCCESS;
+}
+
+StatusCode SetAcpiBase() {
+    uint32_t series;
+    uint32_t pmc;
+    if (const StatusCode status = PreparePmcBase(&series, &pmc); StatusIsError(status)) {
+        return status;
     }
     // The decode is off while its base moves.
     MmioAnd8(pmc + PMC_REG_ACPI_CONTROL, static_cast<uint8_t>(~PMC_ACPI_ENABLE));
@@ -102,14 +110,10 @@ StatusCode SetAcpiBase() {
 }
 
 StatusCode SetPwrmBase() {
-    const uint32_t series = GetPchSeries();
-    const StatusCode unlocked = CheckDmiUnlocked();
-    if (StatusIsError(unlocked)) {
-        return unlocked;
-    }
-    const uint32_t pmc = PmcConfig();
-    if (FunctionAbsent(pmc)) {
-        return STATUS_UNSUPPORTED;
+    uint32_t series;
+    uint32_t pmc;
+    if (const StatusCode status = PreparePmcBase(&series, &pmc); StatusIsError(status)) {
+        return status;
     }
     MmioAnd16(pmc + PMC_REG_ACPI_CONTROL, static_cast<uint16_t>(~PMC_PWRM_ENABLE));
     MmioAndThenOr32(pmc + PMC_REG_PWRM_BASE, PMC_PWRM_BASE_KEEP, PCH_PWRM_BASE);
