@@ -1,5 +1,6 @@
 #include "core/EntryPoint.h"
 
+#include "core/BitField.h"
 #include "core/HwAccess.h"
 #include "core/MainSequence.h"
 #include "core/PciHeader.h"
@@ -22,10 +23,17 @@ constexpr HeciBar HECI_BARS[] = {
     {4, 0xFED1C001},
 };
 
-// 8254 counter 1 (the legacy refresh counter): low byte only, mode 2, binary; reload 0x12.
+// 8254 counter 1 (the legacy refresh counter): low byte only, mode 2, binary; reload 0x12. The
+// control word: the counter in bits 7:6, the access in bits 5:4 (1: low byte only), the mode in
+// bits 3:1, BCD in bit 0.
 constexpr uint16_t PIT_CONTROL_PORT = 0x43;
 constexpr uint16_t PIT_COUNTER1_PORT = 0x41;
-constexpr uint8_t PIT_COUNTER1_LSB_MODE2_BINARY = 0x54;
+constexpr BitField PIT_CONTROL_COUNTER{7, 6};
+constexpr BitField PIT_CONTROL_ACCESS{5, 4};
+constexpr BitField PIT_CONTROL_MODE{3, 1};
+constexpr uint8_t PIT_COUNTER1_LSB_MODE2_BINARY = static_cast<uint8_t>(
+    PIT_CONTROL_COUNTER.Value(1) | PIT_CONTROL_ACCESS.Value(1) | PIT_CONTROL_MODE.Value(2));
+static_assert(PIT_COUNTER1_LSB_MODE2_BINARY == 0x54);
 constexpr uint8_t PIT_COUNTER1_RELOAD = 0x12;
 
 constexpr NotifyDescriptor VariableReadyNotifyList = {

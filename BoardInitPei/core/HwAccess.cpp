@@ -2,6 +2,8 @@
 // addressing, and the processor helpers. Identical on the image and the host build.
 #include "core/HwAccess.h"
 
+#include "core/BoundedWait.h"
+
 uint8_t IoOr8(uint16_t port, uint8_t orMask) {
     const uint8_t value = IoRead8(port);
     return IoWrite8(port, static_cast<uint8_t>(value | orMask));
@@ -128,16 +130,14 @@ StatusCode DmiPcrWrite16(uint16_t offset, uint16_t value) {
     return PcrWrite(PCR_PORT_DMI, offset, 2, value);
 }
 
-constexpr uint32_t RDRAND_ATTEMPTS = 0x800000;
+// A processor whose generator has run dry refills it within a few attempts; no stall between.
+constexpr WaitBound RDRAND_WAIT{0x800000, 0};
 
 uint32_t RandomNumber32() {
-    for (uint32_t attempt = 0; attempt < RDRAND_ATTEMPTS; ++attempt) {
-        uint32_t value;
-        if (TryRdRand32(&value)) {
-            return value;
-        }
-    }
-    return 0;
+    uint32_t value = 0;
+    const bool delivered =
+        PollUntil(RDRAND_WAIT, [&]() WAIT_ATTEMPT { return TryRdRand32(&value); });
+    return delivered ? value : 0;
 }
 
 constexpr uint32_t CPUID_VERSION_INFO = 1;
