@@ -2,6 +2,7 @@
 // addressing, and the processor helpers. Identical on the image and the host build.
 #include "core/HwAccess.h"
 
+#include "core/BitField.h"
 #include "core/BoundedWait.h"
 
 uint8_t IoOr8(uint16_t port, uint8_t orMask) {
@@ -69,12 +70,21 @@ uint32_t MmioAndThenOr32(uint32_t address, uint32_t andMask, uint32_t orMask) {
     return MmioWrite32(address, (value & andMask) | orMask);
 }
 
+// A configuration address: the device from bit 15 and the function from bit 12 above the window's
+// base (bus 0), the register in bits 11:0.
+constexpr uint32_t PCI_EXPRESS_DEVICE_STRIDE = 1u << 15;
+constexpr uint32_t PCI_EXPRESS_FUNCTION_STRIDE = 1u << 12;
+
 uint32_t PciExpressAddress(uint32_t device, uint32_t function) {
-    return static_cast<uint32_t>(PCI_EXPRESS_BASE) + device * 0x8000 + function * 0x1000;
+    return static_cast<uint32_t>(PCI_EXPRESS_BASE) + device * PCI_EXPRESS_DEVICE_STRIDE +
+           function * PCI_EXPRESS_FUNCTION_STRIDE;
 }
 
+// A sideband address: the port in bits 23:16 above the window's base, the register in 15:0.
+constexpr BitField PCR_ADDRESS_PORT{23, 16};
+
 static uint32_t PcrAddress(uint8_t portId, uint16_t offset) {
-    return PCR_BASE + (static_cast<uint32_t>(portId) << 16) + offset;
+    return PCR_BASE + static_cast<uint32_t>(PCR_ADDRESS_PORT.Value(portId)) + offset;
 }
 
 StatusCode PcrRead32(uint8_t portId, uint16_t offset, uint32_t* value) {

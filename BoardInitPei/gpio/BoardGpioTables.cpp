@@ -4,6 +4,8 @@
 // field. The words stay words here: each is one pad's line of the board's pin sheet.
 #include "gpio/BoardGpioTables.h"
 
+#include "gpio/GpioGroups.h"
+
 struct PadRun {
     uint16_t GroupId;
     uint8_t FirstPad;
@@ -67,7 +69,9 @@ constexpr GpioBoardTable ExpandRuns() {
     uint32_t row = 0;
     for (const PadRun& run : STRAP0_RUNS) {
         for (uint32_t pad = run.FirstPad; pad <= run.LastPad; ++pad) {
-            table.Rows[row++] = {uint32_t{run.GroupId} << 16 | pad, run.PadConfig, 0};
+            const auto padId = static_cast<uint32_t>(GPIO_PAD_ID_GROUP.Value(run.GroupId) |
+                                                     GPIO_PAD_ID_NUMBER.Value(pad));
+            table.Rows[row++] = {padId, run.PadConfig, 0};
         }
     }
     return table;

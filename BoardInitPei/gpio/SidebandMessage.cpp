@@ -60,7 +60,8 @@ StatusCode SendSidebandMessage(uint8_t portId, uint64_t offset, const uint32_t* 
         MmioWrite32(p2sb + P2SB_REG_SBI_ADDRESS,
                     static_cast<uint32_t>(SBI_ADDRESS_PORT.Value(portId) |
                                           SBI_ADDRESS_OFFSET.Value(offset)));
-        MmioWrite32(p2sb + P2SB_REG_SBI_EXTENDED_ADDRESS, static_cast<uint32_t>(offset >> 16));
+        MmioWrite32(p2sb + P2SB_REG_SBI_EXTENDED_ADDRESS,
+                    static_cast<uint32_t>(offset >> SBI_ADDRESS_OFFSET.Width()));
         MmioAndThenOr16(p2sb + P2SB_REG_SBI_STATUS, SBI_STATUS_KEEP, SBI_STATUS_GPIO_LOCK);
         MmioWrite16(p2sb + P2SB_REG_SBI_ROUTING, SBI_ROUTING_ALL_BYTES);
         MmioWrite32(p2sb + P2SB_REG_SBI_DATA, *data);
