@@ -11,6 +11,7 @@ inline constexpr uint32_t PCI_REG_COMMAND = 0x04;
 inline constexpr uint32_t PCI_REG_REVISION_ID = 0x08;
 inline constexpr uint32_t PCI_REG_BAR0 = 0x10;
 inline constexpr uint32_t PCI_REG_BAR1 = 0x14; // the upper half of a 64-bit BAR0
+inline constexpr uint32_t PCI_REG_BAR4 = 0x20;
 
 // What a read of an absent function's vendor or device id returns.
 inline constexpr uint16_t PCI_ID_ABSENT = 0xFFFF;

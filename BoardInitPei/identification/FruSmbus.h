@@ -6,7 +6,7 @@
 #include "pi/PiTypes.h"
 
 // The SMBus function's I/O BAR and host configuration register.
-inline constexpr uint32_t SMBUS_REG_IO_BASE = 0x20;
+inline constexpr uint32_t SMBUS_REG_IO_BASE = PCI_REG_BAR4;
 inline constexpr uint32_t SMBUS_REG_HOST_CONFIG = 0x40;
 inline constexpr uint16_t FRU_SMBUS_IO_BASE = 0xEFA0;
 
