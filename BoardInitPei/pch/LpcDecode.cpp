@@ -19,15 +19,6 @@ constexpr uint32_t GenericRange(uint32_t base, uint32_t length) {
 }
 static_assert(GenericRange(LPC_BOARD_WINDOW_BASE, LPC_BOARD_WINDOW_LENGTH) == 0x000C06A1);
 
-// ReadLpcGenericIoRanges' form of a range.
-constexpr BitField RANGE_BASE{15, 0};
-constexpr BitField RANGE_LENGTH{30, 16};
-constexpr BitField RANGE_ENABLED = Bit(31);
-static_assert(RANGE_BASE.Mask() == GENERIC_RANGE_BASE_MASK &&
-              RANGE_LENGTH.Low == GENERIC_RANGE_LENGTH_SHIFT &&
-              RANGE_LENGTH.Get(~0u) == GENERIC_RANGE_LENGTH_MASK &&
-              RANGE_ENABLED.Mask() == GENERIC_RANGE_ENABLED);
-
 static uint32_t LpcConfig() {
     return PciExpressAddress(PCH_DEVICE, PCH_LPC_FUNCTION);
 }
@@ -75,9 +66,9 @@ StatusCode ReadLpcGenericIoRanges(uint32_t ranges[LPC_GENERIC_RANGE_COUNT]) {
     for (uint32_t n = 0; n < LPC_GENERIC_RANGE_COUNT; ++n) {
         const uint32_t range = MmioRead32(LpcConfig() + LPC_REG_GENERIC_RANGE0 + 4 * n);
         const uint32_t length = (GENERIC_RANGE_ADDRESS_MASK.Get(range) + 1) * GENERIC_RANGE_STEP;
-        ranges[n] = static_cast<uint32_t>(RANGE_BASE.Value(range & GENERIC_RANGE_BASE.Mask()) |
-                                          RANGE_LENGTH.Value(length) |
-                                          RANGE_ENABLED.Value(GENERIC_RANGE_ENABLE.Get(range)));
+        ranges[n] = static_cast<uint32_t>(LPC_RANGE_BASE.Value(range & GENERIC_RANGE_BASE.Mask()) |
+                                          LPC_RANGE_LENGTH.Value(length) |
+                                          LPC_RANGE_ENABLED.Value(GENERIC_RANGE_ENABLE.Get(range)));
     }
     return STATUS_SUCCESS;
 }
@@ -101,9 +92,8 @@ StatusCode EnsureLpcGenericIoRange() {
         return status;
     }
     for (uint32_t n = 0; n < LPC_GENERIC_RANGE_COUNT; ++n) {
-        const uint32_t base = ranges[n] & GENERIC_RANGE_BASE_MASK;
-        const uint32_t end =
-            base + ((ranges[n] >> GENERIC_RANGE_LENGTH_SHIFT) & GENERIC_RANGE_LENGTH_MASK);
+        const uint32_t base = LPC_RANGE_BASE.Get(ranges[n]);
+        const uint32_t end = base + LPC_RANGE_LENGTH.Get(ranges[n]);
         const bool holdsWindowStart = base <= windowBase && windowBase < end;
         const bool holdsWindowEnd = base < windowEnd && windowEnd <= end;
         if (base == 0 || !(holdsWindowStart || holdsWindowEnd)) {
@@ -117,7 +107,7 @@ StatusCode EnsureLpcGenericIoRange() {
         return ProgramGenericRange(n, newBase, newEnd - newBase);
     }
     for (uint32_t n = 0; n < LPC_GENERIC_RANGE_COUNT; ++n) {
-        if ((ranges[n] & GENERIC_RANGE_BASE_MASK) == 0) {
+        if (LPC_RANGE_BASE.Get(ranges[n]) == 0) {
             return ProgramGenericRange(n, windowBase, LPC_BOARD_WINDOW_LENGTH);
         }
     }

@@ -44,10 +44,9 @@ inline constexpr uint16_t BIOS_DECODE_VALUE = 0xFFCF;
 
 // ReadLpcGenericIoRanges' form of a range: base in bits 15:0, length in bytes in bits 30:16,
 // enable in bit 31.
-inline constexpr uint32_t GENERIC_RANGE_BASE_MASK = 0xFFFF;
-inline constexpr uint32_t GENERIC_RANGE_LENGTH_SHIFT = 16;
-inline constexpr uint32_t GENERIC_RANGE_LENGTH_MASK = 0x7FFF;
-inline constexpr uint32_t GENERIC_RANGE_ENABLED = 1u << 31;
+inline constexpr BitField LPC_RANGE_BASE{15, 0};
+inline constexpr BitField LPC_RANGE_LENGTH{30, 16};
+inline constexpr BitField LPC_RANGE_ENABLED = Bit(31);
 
 // The board's window that the main sequence keeps open: 0x6A0 to 0x6AF.
 inline constexpr uint16_t LPC_BOARD_WINDOW_BASE = 0x6A0;
