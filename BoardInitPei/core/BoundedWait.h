@@ -1,6 +1,8 @@
 // Every hardware wait of the module is one bounded polling loop: at most `Attempts` tries, with
 // a stall of `StallUs` microseconds after each try that did not finish (none when 0). The bound
-// of each wait is named where the wait is chosen, beside the register it polls.
+// of each wait is named where the wait is chosen, beside the register it polls. A wait that
+// checks a value it already holds and stalls before each new read (the TCO run, the HECI busy
+// bit) keeps that order by making the stall part of its attempt, with a bound of StallUs 0.
 #pragma once
 
 #include "core/TscTimeBase.h"
