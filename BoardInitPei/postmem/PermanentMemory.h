@@ -17,12 +17,12 @@ static_assert(MEMORY_ATTRIBUTES_UNTESTED == 0x3C03 && MEMORY_ATTRIBUTES_TESTED =
 // Runs when MemoryPolicyPpi is installed or reinstalled, before memory is initialised: on S3
 // resume it masks a sideband register, on a flash update it sets the memory controller's
 // scratch-pad. STATUS_SUCCESS, or GetPlatformInfo's failure.
-StatusCode MemoryPolicyReadyCallback(PeiServices* services, const NotifyDescriptor* descriptor,
-                                     void* ppi);
+[[nodiscard]] StatusCode MemoryPolicyReadyCallback(PeiServices* services,
+                                                   const NotifyDescriptor* descriptor, void* ppi);
 // Runs once permanent memory is installed: caching, the CPU HOB and, except on S3 resume, the
 // MMIO resource and allocation HOBs. Returns the status of its boot-mode read (success on S3).
-StatusCode MemoryDiscoveredCallback(PeiServices* services, const NotifyDescriptor* descriptor,
-                                    void* ppi);
+[[nodiscard]] StatusCode MemoryDiscoveredCallback(PeiServices* services,
+                                                  const NotifyDescriptor* descriptor, void* ppi);
 // Sizes memory from the HOB list's resource descriptors and asks the cache PPI for write-back
 // below the next 256 MB boundary, the flash window write-protected and the gap above the end of
 // memory uncacheable. Without the cache PPI nothing is programmed.

@@ -13,10 +13,6 @@ constexpr uint32_t EFLAGS_ZERO = 1u << 6;
 constexpr uint32_t EFLAGS_SIGN = 1u << 7;
 constexpr uint32_t EFLAGS_OVERFLOW = 1u << 11;
 
-uint64_t Mask(unsigned bytes) {
-    return bytes >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * bytes)) - 1;
-}
-
 bool IsAccessSize(int size) {
     return size == 1 || size == 2 || size == 4 || size == 8;
 }
@@ -57,15 +53,19 @@ bool BusBridge::MapDecodedRangeAt(uint64_t address) {
     return false;
 }
 
-void BusBridge::WriteToNewlyMappedPage(uint64_t address, int size, int64_t value) {
+void BusBridge::CheckAccessSize(uint64_t address, int size) const {
     if (!IsAccessSize(size)) {
         throw names_.Defect("a " + std::to_string(size) + "-byte access to device memory at " +
                                 HexAddress(static_cast<uint32_t>(address)),
                             engine_.Read(UC_X86_REG_EIP));
     }
-    const auto bytes = static_cast<unsigned>(size);
-    bus_.MemWrite(static_cast<uint32_t>(address), 8 * bytes,
-                  static_cast<uint64_t>(value) & Mask(bytes));
+}
+
+void BusBridge::WriteDevice(uint64_t address, int size, int64_t value) {
+    CheckAccessSize(address, size);
+    const auto bits = 8 * static_cast<unsigned>(size);
+    bus_.MemWrite(static_cast<uint32_t>(address), bits,
+                  static_cast<uint64_t>(value) & AllOnes(bits));
 }
 
 bool BusBridge::IsDevicePage(uint64_t address) const {
@@ -94,7 +94,7 @@ void BusBridge::OnOut(uc_engine*, uint32_t port, int size, uint32_t value, void*
     auto& bridge = *static_cast<BusBridge*>(self);
     bridge.fence_.Run([&] {
         bridge.bus_.IoWrite(static_cast<uint16_t>(port), 8 * size,
-                            static_cast<uint32_t>(value & Mask(size)));
+                            static_cast<uint32_t>(value & AllOnes(8 * size)));
     });
 }
 
@@ -115,20 +115,14 @@ void BusBridge::OnDeviceAccess(uc_engine*, uc_mem_type type, uint64_t address, i
                                int64_t value, void* self) {
     auto& bridge = *static_cast<BusBridge*>(self);
     bridge.fence_.Run([&] {
-        if (!IsAccessSize(size)) {
-            throw bridge.names_.Defect("a " + std::to_string(size) +
-                                           "-byte access to device memory at " +
-                                           HexAddress(static_cast<uint32_t>(address)),
-                                       bridge.engine_.Read(UC_X86_REG_EIP));
+        if (type != UC_MEM_READ) {
+            bridge.WriteDevice(address, size, value);
+            return;
         }
+        bridge.CheckAccessSize(address, size);
         const auto bytes = static_cast<unsigned>(size);
-        if (type == UC_MEM_READ) {
-            bridge.read_ = {address, bytes,
-                            bridge.bus_.MemRead(static_cast<uint32_t>(address), 8 * bytes)};
-        } else {
-            bridge.bus_.MemWrite(static_cast<uint32_t>(address), 8 * bytes,
-                                 static_cast<uint64_t>(value) & Mask(bytes));
-        }
+        bridge.read_ = {address, bytes,
+                        bridge.bus_.MemRead(static_cast<uint32_t>(address), 8 * bytes)};
     });
 }
 
@@ -142,7 +136,7 @@ uint64_t BusBridge::OnDeviceRead(uc_engine*, uint64_t offset, unsigned size, voi
             throw std::logic_error("device read at " + HexAddress(static_cast<uint32_t>(address)) +
                                    " without its memory hook");
         }
-        return (read.value >> (8 * (address - read.address))) & Mask(size);
+        return (read.value >> (8 * (address - read.address))) & AllOnes(8 * size);
     });
 }
 

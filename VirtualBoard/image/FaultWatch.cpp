@@ -65,7 +65,7 @@ bool FaultWatch::OnUnmapped(uc_engine*, uc_mem_type type, uint64_t address, int 
         if (type != UC_MEM_FETCH_UNMAPPED && !watch.StackOverflowed(address) &&
             watch.bridge_.MapDecodedRangeAt(address)) {
             if (type == UC_MEM_WRITE_UNMAPPED) {
-                watch.bridge_.WriteToNewlyMappedPage(address, size, value);
+                watch.bridge_.WriteDevice(address, size, value);
             }
             return true;
         }
