@@ -11,7 +11,11 @@
 #include <string>
 #include <vector>
 
-namespace vboard {
+namespace sim {
+
+using vboard::BootRecord;
+using vboard::SmbusTransaction;
+
 namespace {
 
 using nlohmann::json;
@@ -169,4 +173,4 @@ TEST(BoardReport, ConsoleInfoFieldByFieldWithItsTypeGuidNamed) {
 }
 
 } // namespace
-} // namespace vboard
+} // namespace sim

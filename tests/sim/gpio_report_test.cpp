@@ -10,7 +10,11 @@
 #include <sstream>
 #include <string>
 
-namespace vboard {
+namespace sim {
+
+using vboard::BootRecord;
+using vboard::GpioPadObservation;
+
 namespace {
 
 using nlohmann::json;
@@ -111,4 +115,4 @@ TEST(GpioJsonReport, CarriesTheTableThePadsAndTheDevices) {
 }
 
 } // namespace
-} // namespace vboard
+} // namespace sim

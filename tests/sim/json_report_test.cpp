@@ -8,7 +8,10 @@
 
 #include <sstream>
 
-namespace vboard {
+namespace sim {
+
+using vboard::BootRecord;
+
 namespace {
 
 using nlohmann::json;
@@ -163,4 +166,4 @@ TEST(JsonReport, SixtyFourBitValuesStayExact) {
 }
 
 } // namespace
-} // namespace vboard
+} // namespace sim

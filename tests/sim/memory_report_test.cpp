@@ -13,7 +13,14 @@
 #include <sstream>
 #include <string>
 
-namespace vboard {
+namespace sim {
+
+using vboard::Board;
+using vboard::BootRecord;
+using vboard::DefaultScenario;
+using vboard::MakeHostGuest;
+using vboard::Scenario;
+
 namespace {
 
 using json = nlohmann::ordered_json;
@@ -89,4 +96,4 @@ TEST(MemoryReport, TextShowsDirectoryServicesBuffersAndGate) {
 }
 
 } // namespace
-} // namespace vboard
+} // namespace sim

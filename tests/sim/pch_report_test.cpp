@@ -11,7 +11,15 @@
 #include <sstream>
 #include <string>
 
-namespace vboard {
+namespace sim {
+
+using vboard::Board;
+using vboard::BootRecord;
+using vboard::CapsuleState;
+using vboard::DefaultScenario;
+using vboard::MakeHostGuest;
+using vboard::Scenario;
+
 namespace {
 
 BootRecord Boot(Scenario scenario) {
@@ -143,4 +151,4 @@ TEST(PchReport, TcoTimeoutHobAndTheDecisionInJson) {
 }
 
 } // namespace
-} // namespace vboard
+} // namespace sim

@@ -13,7 +13,10 @@
 #include <sstream>
 #include <string>
 
-namespace vboard {
+namespace sim {
+
+using vboard::BootRecord;
+
 namespace {
 
 std::string Text(const BootRecord& boot) {
@@ -132,4 +135,4 @@ TEST(PolicyReport, ThePchPolicyFieldsCoverDistinctBytesInsideTheRecord) {
 }
 
 } // namespace
-} // namespace vboard
+} // namespace sim

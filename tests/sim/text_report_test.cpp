@@ -9,7 +9,11 @@
 
 #include <sstream>
 
-namespace vboard {
+namespace sim {
+
+using vboard::BootRecord;
+using vboard::HobRecord;
+
 namespace {
 
 std::string Report(const BootRecord& boot) {
@@ -179,4 +183,4 @@ TEST(TextReport, ResetRequestsInCallOrder) {
 }
 
 } // namespace
-} // namespace vboard
+} // namespace sim

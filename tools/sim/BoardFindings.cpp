@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <iterator>
 
-namespace vboard {
+namespace sim {
+
+using vboard::BootRecord;
+using vboard::SmbusTransaction;
 
 namespace {
 
@@ -97,4 +100,4 @@ std::string NameText(const std::vector<uint8_t>& name) {
     return text;
 }
 
-} // namespace vboard
+} // namespace sim

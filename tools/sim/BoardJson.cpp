@@ -5,7 +5,10 @@
 
 #include <string>
 
-namespace vboard {
+namespace sim {
+
+using vboard::BootRecord;
+using vboard::SuperIoWrite;
 
 namespace {
 
@@ -65,4 +68,4 @@ Json BoardJson(const BootRecord& boot) {
     };
 }
 
-} // namespace vboard
+} // namespace sim

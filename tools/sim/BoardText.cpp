@@ -5,7 +5,11 @@
 
 #include <string>
 
-namespace vboard {
+namespace sim {
+
+using vboard::BootRecord;
+using vboard::PcdRecord;
+using vboard::SuperIoWrite;
 
 namespace {
 
@@ -90,4 +94,4 @@ void ConsoleSelectionSection(std::ostream& out, const BootRecord& boot) {
     out << Labelled(INDENT, "PCD token 6", pcd);
 }
 
-} // namespace vboard
+} // namespace sim

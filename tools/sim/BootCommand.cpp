@@ -14,7 +14,19 @@
 #include <optional>
 #include <stdexcept>
 
-namespace vboard {
+namespace sim {
+
+using vboard::Board;
+using vboard::BootRecord;
+using vboard::Bus;
+using vboard::DefaultScenario;
+using vboard::Guest;
+using vboard::LoadScenarioToml;
+using vboard::MakeHostGuest;
+using vboard::MakeModuleImageGuest;
+using vboard::OneLine;
+using vboard::Scenario;
+using vboard::ScenarioError;
 
 namespace {
 
@@ -116,4 +128,4 @@ void WriteErrorLine(std::ostream& err, std::string_view message) {
     err << "boardinit-sim: " << OneLine(message) << '\n';
 }
 
-} // namespace vboard
+} // namespace sim

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace vboard {
+namespace sim {
 
 // Exit statuses of the tool.
 inline constexpr int EXIT_BOOT_COMPLETED = 0; // a recorded platform reset included
@@ -30,4 +30,4 @@ int RunBoot(const BootOptions& options, std::ostream& out, std::ostream& err);
 // "boardinit-sim: <message>" on one line, whatever the message quotes.
 void WriteErrorLine(std::ostream& err, std::string_view message);
 
-} // namespace vboard
+} // namespace sim

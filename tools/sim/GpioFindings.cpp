@@ -7,7 +7,11 @@
 #include <algorithm>
 #include <cstring>
 
-namespace vboard {
+namespace sim {
+
+using vboard::BootRecord;
+using vboard::GpioPadObservation;
+using vboard::HobRecord;
 
 namespace {
 
@@ -46,4 +50,4 @@ std::array<uint32_t, 3> GpeGroups(uint32_t map) {
     return {map & 0xF, (map >> 4) & 0xF, (map >> 8) & 0xF};
 }
 
-} // namespace vboard
+} // namespace sim

@@ -3,7 +3,15 @@
 #include "GpioFindings.h"
 #include "TextForms.h"
 
-namespace vboard {
+namespace sim {
+
+using vboard::BootRecord;
+using vboard::ExpanderObservation;
+using vboard::GpeMapObservation;
+using vboard::GpioObservations;
+using vboard::GpioPadState;
+using vboard::I2cTransaction;
+using vboard::SidebandMessage;
 
 namespace {
 
@@ -94,4 +102,4 @@ Json GpioJson(const BootRecord& boot) {
             {"expanders", ExpandersJson(boot.gpio)}};
 }
 
-} // namespace vboard
+} // namespace sim

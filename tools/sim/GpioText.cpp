@@ -5,7 +5,15 @@
 
 #include <string>
 
-namespace vboard {
+namespace sim {
+
+using vboard::BootRecord;
+using vboard::ExpanderObservation;
+using vboard::GpeMapObservation;
+using vboard::GpioObservations;
+using vboard::GpioPadState;
+using vboard::I2cTransaction;
+using vboard::SidebandMessage;
 
 namespace {
 
@@ -97,4 +105,4 @@ void ExpandersSection(std::ostream& out, const BootRecord& boot) {
     }
 }
 
-} // namespace vboard
+} // namespace sim

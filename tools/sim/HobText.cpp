@@ -10,7 +10,12 @@
 #include <utility>
 #include <vector>
 
-namespace vboard {
+namespace sim {
+
+using vboard::BootModeName;
+using vboard::FormatGuid;
+using vboard::GuidName;
+using vboard::HobRecord;
 
 namespace {
 
@@ -205,4 +210,4 @@ std::string HobDetails(const HobRecord& hob, std::string_view indent) {
     return known != nullptr ? known->details(hob, indent) : Undecoded(hob, indent);
 }
 
-} // namespace vboard
+} // namespace sim

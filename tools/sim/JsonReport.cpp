@@ -10,7 +10,11 @@
 
 #include <string_view>
 
-namespace vboard {
+namespace sim {
+
+using vboard::BootRecord;
+using vboard::FormatGuid;
+using vboard::GuidName;
 
 namespace {
 
@@ -143,4 +147,4 @@ void WriteJsonReport(std::ostream& out, const BootRecord& boot) {
         << '\n';
 }
 
-} // namespace vboard
+} // namespace sim

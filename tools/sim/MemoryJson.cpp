@@ -2,7 +2,10 @@
 
 #include "TextForms.h"
 
-namespace vboard {
+namespace sim {
+
+using vboard::BootRecord;
+using vboard::MemoryBufferObservation;
 
 namespace {
 
@@ -28,4 +31,4 @@ Json MemoryBuffersJson(const BootRecord& boot) {
             {"Rcomp", BufferJson(policy->rcomp)}};
 }
 
-} // namespace vboard
+} // namespace sim

@@ -5,7 +5,17 @@
 #include <cstring>
 #include <string>
 
-namespace vboard {
+namespace sim {
+
+using vboard::BootRecord;
+using vboard::MEMORY_CALLBACKS_OFFSET;
+using vboard::MEMORY_DQ_BYTE_MAP_SIZE;
+using vboard::MEMORY_DQS_MAP_SIZE;
+using vboard::MEMORY_RCOMP_SIZE;
+using vboard::MemoryBufferObservation;
+using vboard::MemoryObservations;
+using vboard::MemoryPolicyObservation;
+using vboard::OverrideGateCall;
 
 namespace {
 
@@ -137,4 +147,4 @@ void MemoryPolicySection(std::ostream& out, const BootRecord& boot) {
     OverrideGate(out, boot.memory);
 }
 
-} // namespace vboard
+} // namespace sim

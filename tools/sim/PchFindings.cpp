@@ -6,7 +6,15 @@
 
 #include <cstring>
 
-namespace vboard {
+namespace sim {
+
+using vboard::BootRecord;
+using vboard::CapsuleState;
+using vboard::PCH_SERIES_COMPACT;
+using vboard::PCH_SERIES_FULL;
+using vboard::PchObservations;
+using vboard::PowerOnScenario;
+using vboard::PpiRecord;
 
 namespace {
 
@@ -159,4 +167,4 @@ BootModeFindings FindBootModeFindings(const BootRecord& boot) {
     return findings;
 }
 
-} // namespace vboard
+} // namespace sim

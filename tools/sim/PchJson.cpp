@@ -3,7 +3,13 @@
 #include "PchFindings.h"
 #include "TextForms.h"
 
-namespace vboard {
+namespace sim {
+
+using vboard::BootRecord;
+using vboard::CapsuleState;
+using vboard::MeFunctionRecord;
+using vboard::PchIdentity;
+using vboard::PchObservations;
 
 namespace {
 
@@ -62,4 +68,4 @@ Json MeFunctionsJson(const BootRecord& boot) {
     return functions;
 }
 
-} // namespace vboard
+} // namespace sim

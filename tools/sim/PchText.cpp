@@ -7,7 +7,14 @@
 #include <array>
 #include <string>
 
-namespace vboard {
+namespace sim {
+
+using vboard::BootModeName;
+using vboard::BootRecord;
+using vboard::MeFunctionRecord;
+using vboard::PCH_STEPPING_NONE;
+using vboard::PchIdentity;
+using vboard::PowerOnScenario;
 
 namespace {
 
@@ -75,4 +82,4 @@ void MeFunctionsSection(std::ostream& out, const BootRecord& boot) {
     }
 }
 
-} // namespace vboard
+} // namespace sim

@@ -13,7 +13,9 @@
 #include <cstring>
 #include <vector>
 
-namespace vboard {
+namespace sim {
+
+using vboard::BootRecord;
 
 namespace {
 
@@ -131,4 +133,4 @@ std::optional<uint64_t> FieldValue(std::span<const uint8_t> bytes, const RecordF
     return value;
 }
 
-} // namespace vboard
+} // namespace sim

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace vboard {
+namespace sim {
 
 namespace {
 
@@ -61,4 +61,4 @@ std::string Labelled(std::string_view indent, std::string_view label, std::strin
     return line + '\n';
 }
 
-} // namespace vboard
+} // namespace sim

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace vboard {
+namespace sim {
 
 // Hex(0xBD40, 4) == "0xBD40"
 std::string Hex(uint64_t value, int digits);
@@ -23,4 +23,4 @@ std::string WithName(const std::string& value, std::string_view name);
 // One "label   value" line; values line up across the report.
 std::string Labelled(std::string_view indent, std::string_view label, std::string_view value);
 
-} // namespace vboard
+} // namespace sim

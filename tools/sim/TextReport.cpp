@@ -17,7 +17,13 @@
 #include <string>
 #include <string_view>
 
-namespace vboard {
+namespace sim {
+
+using vboard::BootModeName;
+using vboard::BootRecord;
+using vboard::FormatGuid;
+using vboard::GuidName;
+using vboard::StatusName;
 
 namespace {
 
@@ -317,4 +323,4 @@ void WriteTextReport(std::ostream& out, const BootRecord& boot) {
     }
 }
 
-} // namespace vboard
+} // namespace sim

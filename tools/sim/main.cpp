@@ -10,7 +10,7 @@
 #include <string>
 
 int main(int argc, char** argv) {
-    using namespace vboard;
+    using namespace sim;
 
     CLI::App app{"Boots BoardInitPei on the virtual board and reports what the module did.",
                  "boardinit-sim"};
