@@ -1,7 +1,8 @@
 #include "BoardFindings.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
 
 namespace sim {
@@ -92,9 +93,7 @@ std::string NameText(const std::vector<uint8_t>& name) {
         if (byte >= 0x20 && byte < 0x7F && byte != '\\' && byte != '"') {
             text += static_cast<char>(byte);
         } else {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-            text += escaped;
+            text += fmt::format("\\x{:02x}", byte);
         }
     }
     return text;

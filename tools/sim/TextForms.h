@@ -14,6 +14,8 @@ namespace sim {
 std::string Hex(uint64_t value, int digits);
 // HexBytes({0x01, 0xAB}) == "01ab"
 std::string HexBytes(std::span<const uint8_t> bytes);
+// SpacedHexBytes({0x01, 0xAB}) == "01 ab"
+std::string SpacedHexBytes(std::span<const uint8_t> bytes);
 // A dump for people: lines of 16 bytes, "0010  01 02 ... 08  09 ... 10", each after `indent`.
 // Bytes past `limit` are left out and counted on a last line.
 std::string HexDump(std::span<const uint8_t> bytes, std::string_view indent, size_t limit);
