@@ -30,8 +30,6 @@ using vboard::ScenarioError;
 
 namespace {
 
-constexpr uint32_t DEFAULT_IMAGE_BASE = 0xFFD1A920;
-
 Scenario LoadScenario(const BootOptions& options) {
     return options.scenarioFile.empty() ? DefaultScenario()
                                         : LoadScenarioToml(options.scenarioFile, DefaultScenario());
@@ -49,7 +47,7 @@ std::unique_ptr<Guest> MakeGuest(const BootOptions& options, Bus& bus) {
     }
     return MakeModuleImageGuest(bus,
                                 options.imageDir.empty() ? DefaultImageDir() : options.imageDir,
-                                options.imageBase.value_or(DEFAULT_IMAGE_BASE));
+                                options.imageBase.value_or(vboard::MODULE_XIP_BASES[0]));
 }
 
 // Why the options cannot run together, or nothing. The trace file is compared with the scenario

@@ -20,8 +20,9 @@ struct BootOptions {
     bool json = false;
     std::string traceFile; // empty: no trace file
     std::string backend = "image";
-    std::optional<uint32_t> imageBase; // which XIP copy the image backend runs (0xFFD1A920)
-    std::string imageDir;              // empty: build/image beside the tool's bin/
+    // Which XIP copy the image backend runs; nothing: the first of MODULE_XIP_BASES.
+    std::optional<uint32_t> imageBase;
+    std::string imageDir; // empty: build/image beside the tool's bin/
 };
 
 // Reports to `out`, and bad input as one line to `err`. Internal errors propagate.
