@@ -112,6 +112,13 @@ BootRecord BootSession::Record() const {
     record.gpio = ObserveGpio(board_.models());
     record.memory = ObserveMemory(record.ppis, guest_, *modules_);
     AddMemoryPolicyData(record);
+    for (const ObservedWait& wait : board_.bus().waits().Waits()) {
+        record.waits.push_back({.function = guest_.ModuleFunctionAt(wait.caller),
+                                .attempts = wait.attempts,
+                                .startNs = wait.startNs,
+                                .virtualNs = wait.virtualNs,
+                                .outcome = wait.outcome});
+    }
     record.defects = foundation_->defects().Messages();
     record.defects.insert(record.defects.end(), hobDefects.Messages().begin(),
                           hobDefects.Messages().end());

@@ -37,7 +37,8 @@ TEST(JsonReport, MembersInContractOrder) {
                                               "pch",          "boot_mode_decision",
                                               "me_functions", "gpio",
                                               "reset",        "resets_requested",
-                                              "defects",      "stats"}));
+                                              "waits",        "defects",
+                                              "stats"}));
 }
 
 TEST(JsonReport, StatusIsAnIntegerOrNullWhenNotReached) {

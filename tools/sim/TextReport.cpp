@@ -7,6 +7,7 @@
 #include "PchText.h"
 #include "Records.h"
 #include "TextForms.h"
+#include "WaitText.h"
 #include "scenario/PiNames.h"
 
 #include <fmt/format.h>
@@ -293,6 +294,7 @@ constexpr Section SECTIONS[] = {Heading,
                                 Pcd,
                                 Reset,
                                 ResetsRequested,
+                                WaitsSection,
                                 Defects,
                                 Totals};
 
