@@ -11,7 +11,14 @@
 #include <sstream>
 #include <string>
 
-namespace vboard {
+namespace sim {
+
+using vboard::Board;
+using vboard::BootRecord;
+using vboard::DefaultScenario;
+using vboard::MakeHostGuest;
+using vboard::Scenario;
+
 namespace {
 
 using nlohmann::json;
@@ -72,4 +79,4 @@ TEST(WaitReport, TheDefaultBootWaitsForNothing) {
 }
 
 } // namespace
-} // namespace vboard
+} // namespace sim

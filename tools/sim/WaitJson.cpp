@@ -1,6 +1,10 @@
 #include "WaitJson.h"
 
-namespace vboard {
+namespace sim {
+
+using vboard::BootRecord;
+using vboard::WaitOutcome;
+using vboard::WaitRecord;
 
 namespace {
 
@@ -31,4 +35,4 @@ Json WaitsJson(const BootRecord& boot) {
     return waits;
 }
 
-} // namespace vboard
+} // namespace sim

@@ -3,7 +3,12 @@
 #include <cstdio>
 #include <string>
 
-namespace vboard {
+namespace sim {
+
+using vboard::BootRecord;
+using vboard::MIN_WAIT_ATTEMPTS;
+using vboard::WaitOutcome;
+using vboard::WaitRecord;
 
 namespace {
 
@@ -42,4 +47,4 @@ void WaitsSection(std::ostream& out, const BootRecord& boot) {
     }
 }
 
-} // namespace vboard
+} // namespace sim
