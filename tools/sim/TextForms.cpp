@@ -45,6 +45,10 @@ std::string HexDump(std::span<const uint8_t> bytes, std::string_view indent, siz
     return text;
 }
 
+std::string Milliseconds(uint64_t ns) {
+    return fmt::format("{:.3f} ms", static_cast<double>(ns) / 1e6);
+}
+
 std::string WithName(const std::string& value, std::string_view name) {
     return name.empty() ? value : fmt::format("{} {}", value, name);
 }

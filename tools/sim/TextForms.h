@@ -20,6 +20,9 @@ std::string SpacedHexBytes(std::span<const uint8_t> bytes);
 // Bytes past `limit` are left out and counted on a last line.
 std::string HexDump(std::span<const uint8_t> bytes, std::string_view indent, size_t limit);
 
+// Milliseconds(987'654'321) == "987.654 ms"
+std::string Milliseconds(uint64_t ns);
+
 // "0x11 BOOT_ON_S3_RESUME"; just the value when it has no name.
 std::string WithName(const std::string& value, std::string_view name);
 // One "label   value" line; values line up across the report.

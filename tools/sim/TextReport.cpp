@@ -263,8 +263,7 @@ void Totals(std::ostream& out, const BootRecord& boot) {
     out << "Totals\n";
     Line(out, "accesses", std::to_string(boot.accesses));
     Line(out, "virtual time",
-         fmt::format("{} ns ({:.3f} ms)", boot.virtualTimeNs,
-                     static_cast<double>(boot.virtualTimeNs) / 1e6));
+         fmt::format("{} ns ({})", boot.virtualTimeNs, Milliseconds(boot.virtualTimeNs)));
     if (boot.instructions) {
         Line(out, "instructions", std::to_string(*boot.instructions));
     }

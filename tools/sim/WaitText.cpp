@@ -1,6 +1,7 @@
 #include "WaitText.h"
 
-#include <cstdio>
+#include "TextForms.h"
+
 #include <string>
 
 namespace sim {
@@ -9,16 +10,6 @@ using vboard::BootRecord;
 using vboard::MIN_WAIT_ATTEMPTS;
 using vboard::WaitOutcome;
 using vboard::WaitRecord;
-
-namespace {
-
-std::string Milliseconds(uint64_t ns) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f ms", static_cast<double>(ns) / 1e6);
-    return text;
-}
-
-} // namespace
 
 std::string_view WaitOutcomeText(WaitOutcome outcome) {
     switch (outcome) {
