@@ -1,11 +1,11 @@
 #include "GpioFindings.h"
 
+#include "Records.h"
 #include "gpio/BoardGpioTables.h"
 #include "gpio/GpioGroups.h"
 #include "pi/Guids.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace sim {
 
@@ -19,7 +19,7 @@ constexpr uint8_t STRAP_GPIO_TABLE_MASK = 0x3F;
 
 bool PlatformInfoPublished(const BootRecord& boot) {
     return std::ranges::any_of(boot.hobs, [](const HobRecord& hob) {
-        return hob.guid && std::memcmp(&*hob.guid, &PLATFORM_INFO_HOB_GUID, sizeof(Guid)) == 0;
+        return hob.guid && SameGuid(*hob.guid, PLATFORM_INFO_HOB_GUID);
     });
 }
 

@@ -2,7 +2,6 @@
 
 #include "TextForms.h"
 #include "pi/PiHob.h"
-#include "scenario/PiNames.h"
 
 #include <array>
 #include <cstring>
@@ -12,18 +11,12 @@
 
 namespace sim {
 
-using vboard::BootModeName;
-using vboard::FormatGuid;
-using vboard::GuidName;
 using vboard::HobRecord;
 
 namespace {
 
 // Large GUID HOBs (a variable store) would bury the rest of the report.
 constexpr size_t DUMP_LIMIT = 256;
-std::string GuidText(const Guid& guid) {
-    return WithName(FormatGuid(guid), GuidName(guid));
-}
 
 // The whole HOB as the module laid it out, rebuilt from the record, viewed as `T`.
 template <typename T>
@@ -55,8 +48,7 @@ std::string Handoff(const HobRecord& hob, std::string_view indent) {
         return TooShort(hob, indent);
     }
     return Labelled(indent, "Version", Hex(table->Version, 8)) +
-           Labelled(indent, "BootMode",
-                    WithName(Hex(table->BootMode, 2), BootModeName(table->BootMode))) +
+           Labelled(indent, "BootMode", BootModeText(table->BootMode)) +
            Labelled(indent, "EfiMemoryTop", Hex(table->EfiMemoryTop, 16)) +
            Labelled(indent, "EfiMemoryBottom", Hex(table->EfiMemoryBottom, 16)) +
            Labelled(indent, "EfiFreeMemoryTop", Hex(table->EfiFreeMemoryTop, 16)) +

@@ -1,10 +1,9 @@
 #include "PchFindings.h"
 
+#include "Records.h"
 #include "TextForms.h"
 #include "pi/Guids.h"
 #include "scenario/PiNames.h"
-
-#include <cstring>
 
 namespace sim {
 
@@ -24,7 +23,7 @@ constexpr uint8_t SLEEP_TYPE_S5 = 7;
 
 bool Installed(const BootRecord& boot, const Guid& guid) {
     for (const PpiRecord& ppi : boot.ppis) {
-        if (ppi.installedByModule && std::memcmp(&ppi.guid, &guid, sizeof(Guid)) == 0) {
+        if (ppi.installedByModule && SameGuid(ppi.guid, guid)) {
             return true;
         }
     }

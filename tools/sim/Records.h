@@ -87,6 +87,8 @@ std::span<const RecordLayout> PolicyRecords();
 // CpuPolicy, the safer-mode block it points to, and MePolicy (CpuMePolicyRecords.cpp).
 std::span<const RecordLayout> CpuMePolicyRecords();
 
+bool SameGuid(const Guid& a, const Guid& b);
+
 // The published bytes (at most `layout.size`), or nullopt when the boot built no such HOB or the
 // module installed no such PPI.
 std::optional<std::vector<uint8_t>> FindRecord(const vboard::BootRecord& boot,

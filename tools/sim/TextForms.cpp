@@ -1,5 +1,7 @@
 #include "TextForms.h"
 
+#include "scenario/PiNames.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -51,6 +53,14 @@ std::string Milliseconds(uint64_t ns) {
 
 std::string WithName(const std::string& value, std::string_view name) {
     return name.empty() ? value : fmt::format("{} {}", value, name);
+}
+
+std::string GuidText(const Guid& guid) {
+    return WithName(vboard::FormatGuid(guid), vboard::GuidName(guid));
+}
+
+std::string BootModeText(BootMode mode) {
+    return WithName(Hex(mode, 2), vboard::BootModeName(mode));
 }
 
 // A label as long as the column still gets one space before its value.

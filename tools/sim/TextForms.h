@@ -3,6 +3,8 @@
 // dumps of the text report.
 #pragma once
 
+#include "pi/PiTypes.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -25,6 +27,11 @@ std::string Milliseconds(uint64_t ns);
 
 // "0x11 BOOT_ON_S3_RESUME"; just the value when it has no name.
 std::string WithName(const std::string& value, std::string_view name);
+// "2AB86EF5-ECB5-4134-B556-3854CA1FE1B4 EFI_PEI_READ_ONLY_VARIABLE2_PPI"; just the GUID when it
+// has no name.
+std::string GuidText(const Guid& guid);
+// "0x11 BOOT_ON_S3_RESUME"
+std::string BootModeText(BootMode mode);
 // One "label   value" line; values line up across the report.
 std::string Labelled(std::string_view indent, std::string_view label, std::string_view value);
 

@@ -21,9 +21,7 @@
 
 namespace sim {
 
-using vboard::BootModeName;
 using vboard::BootRecord;
-using vboard::FormatGuid;
 using vboard::GuidName;
 using vboard::StatusName;
 
@@ -64,7 +62,7 @@ void Statuses(std::ostream& out, const BootRecord& boot) {
     out << "Status\n";
     Line(out, "entry point", StatusText(boot.entryStatus));
     Line(out, "main sequence", StatusText(boot.mainSequenceStatus));
-    Line(out, "final boot mode", WithName(Hex(boot.bootMode, 2), BootModeName(boot.bootMode)));
+    Line(out, "final boot mode", BootModeText(boot.bootMode));
 }
 
 void PostCodes(std::ostream& out, const BootRecord& boot) {
@@ -90,7 +88,7 @@ void Ppis(std::ostream& out, const BootRecord& boot) {
         const auto& ppi = boot.ppis[i];
         out << NumberColumn(i)
             << fmt::format("{:<6}  {}\n", ppi.installedByModule ? "module" : "board",
-                           WithName(FormatGuid(ppi.guid), GuidName(ppi.guid)));
+                           GuidText(ppi.guid));
     }
 }
 
@@ -121,7 +119,7 @@ std::string ElementText(std::span<const uint8_t> bytes, const RecordField& field
     if (field.width == RECORD_GUID_WIDTH) {
         Guid guid;
         std::memcpy(&guid, stored.data(), sizeof(guid));
-        return WithName(FormatGuid(guid), GuidName(guid));
+        return GuidText(guid);
     }
     const auto value = FieldValue(bytes, field, index);
     if (!value) {
