@@ -2,6 +2,7 @@
 
 #include "BoardJson.h"
 #include "GpioJson.h"
+#include "JsonForms.h"
 #include "MemoryJson.h"
 #include "PchJson.h"
 #include "Records.h"
@@ -18,13 +19,6 @@ using vboard::FormatGuid;
 using vboard::GuidName;
 
 namespace {
-
-using Json = nlohmann::ordered_json;
-
-template <typename T>
-Json OrNull(const std::optional<T>& value) {
-    return value ? Json(*value) : Json(nullptr);
-}
 
 Json Status(const BootRecord& boot) {
     return {{"entry", OrNull(boot.entryStatus)},
@@ -68,7 +62,7 @@ Json Records(const BootRecord& boot) {
     Json records = Json::object();
     for (const auto& layout : KnownRecords()) {
         const auto bytes = FindRecord(boot, layout);
-        records[std::string(layout.name)] = bytes ? Json(HexBytes(*bytes)) : Json(nullptr);
+        records[std::string(layout.name)] = OrNull(bytes, HexBytes);
     }
     return records;
 }

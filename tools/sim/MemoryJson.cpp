@@ -1,5 +1,6 @@
 #include "MemoryJson.h"
 
+#include "JsonForms.h"
 #include "TextForms.h"
 
 namespace sim {
@@ -8,8 +9,6 @@ using vboard::BootRecord;
 using vboard::MemoryBufferObservation;
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 Json BufferJson(const MemoryBufferObservation& buffer) {
     return buffer.data.empty() ? Json(nullptr) : Json(HexBytes(buffer.data));

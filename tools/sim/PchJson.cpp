@@ -1,5 +1,6 @@
 #include "PchJson.h"
 
+#include "JsonForms.h"
 #include "PchFindings.h"
 #include "TextForms.h"
 
@@ -12,8 +13,6 @@ using vboard::PchIdentity;
 using vboard::PchObservations;
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 std::string_view CapsuleName(CapsuleState state) {
     switch (state) {
@@ -47,7 +46,7 @@ Json BootModeDecisionJson(const BootRecord& boot) {
             {"rtc_power_lost", pch.powerOn.rtcPowerLost},
             {"capsule", CapsuleName(pch.capsule)},
             {"capsule_checks", pch.capsuleChecks},
-            {"boot_state", pch.bootState ? Json(HexBytes(*pch.bootState)) : Json(nullptr)},
+            {"boot_state", OrNull(pch.bootState, HexBytes)},
             {"boot_state_examined", findings.stateExamined},
             {"intrusion", pch.powerOn.intrusion},
             {"intrusion_at_end", pch.intrusionAtEnd},
@@ -63,7 +62,7 @@ Json MeFunctionsJson(const BootRecord& boot) {
         functions.push_back({{"function", me.function},
                              {"present", me.present},
                              {"hidden", me.hidden},
-                             {"idle", me.idle ? Json(*me.idle) : Json(nullptr)}});
+                             {"idle", OrNull(me.idle)}});
     }
     return functions;
 }

@@ -1,5 +1,7 @@
 #include "WaitJson.h"
 
+#include "JsonForms.h"
+
 namespace sim {
 
 using vboard::BootRecord;
@@ -7,8 +9,6 @@ using vboard::WaitOutcome;
 using vboard::WaitRecord;
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 std::string_view OutcomeName(WaitOutcome outcome) {
     switch (outcome) {
