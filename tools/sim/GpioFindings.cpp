@@ -1,6 +1,7 @@
 #include "GpioFindings.h"
 
 #include "Records.h"
+#include "devices/PwrmRegisters.h"
 #include "gpio/BoardGpioTables.h"
 #include "gpio/GpioGroups.h"
 #include "pi/Guids.h"
@@ -10,6 +11,7 @@
 namespace sim {
 
 using vboard::BootRecord;
+using vboard::GpeMapGroup;
 using vboard::GpioPadObservation;
 using vboard::HobRecord;
 
@@ -47,7 +49,7 @@ std::optional<AppliedGpioTable> FindAppliedGpioTable(const BootRecord& boot) {
 }
 
 std::array<uint32_t, 3> GpeGroups(uint32_t map) {
-    return {map & 0xF, (map >> 4) & 0xF, (map >> 8) & 0xF};
+    return {GpeMapGroup(map, 0), GpeMapGroup(map, 1), GpeMapGroup(map, 2)};
 }
 
 } // namespace sim

@@ -2,6 +2,7 @@
 
 #include "Records.h"
 #include "TextForms.h"
+#include "devices/AcpiIo.h"
 #include "pi/Guids.h"
 #include "scenario/PiNames.h"
 
@@ -12,14 +13,13 @@ using vboard::CapsuleState;
 using vboard::PCH_SERIES_COMPACT;
 using vboard::PCH_SERIES_FULL;
 using vboard::PchObservations;
+using vboard::PM1_SLEEP_TYPE_S3;
+using vboard::PM1_SLEEP_TYPE_S4;
+using vboard::PM1_SLEEP_TYPE_S5;
 using vboard::PowerOnScenario;
 using vboard::PpiRecord;
 
 namespace {
-
-constexpr uint8_t SLEEP_TYPE_S3 = 5;
-constexpr uint8_t SLEEP_TYPE_S4 = 6;
-constexpr uint8_t SLEEP_TYPE_S5 = 7;
 
 bool Installed(const BootRecord& boot, const Guid& guid) {
     for (const PpiRecord& ppi : boot.ppis) {
@@ -32,11 +32,11 @@ bool Installed(const BootRecord& boot, const Guid& guid) {
 
 std::string SleepStateName(uint8_t sleepType) {
     switch (sleepType) {
-    case SLEEP_TYPE_S3:
+    case PM1_SLEEP_TYPE_S3:
         return "S3";
-    case SLEEP_TYPE_S4:
+    case PM1_SLEEP_TYPE_S4:
         return "S4";
-    case SLEEP_TYPE_S5:
+    case PM1_SLEEP_TYPE_S5:
         return "S5";
     default:
         return "no resume state";
@@ -76,13 +76,13 @@ BootMode ModeBeforeFinalizing(const PchObservations& pch) {
     BootMode mode = pch.modeAtEntry;
     if (power.wakeStatus && !power.powerFailure && !power.rtcPowerLost) {
         switch (power.sleepType) {
-        case SLEEP_TYPE_S3:
+        case PM1_SLEEP_TYPE_S3:
             mode = BOOT_ON_S3_RESUME;
             break;
-        case SLEEP_TYPE_S4:
+        case PM1_SLEEP_TYPE_S4:
             mode = BOOT_ON_S4_RESUME;
             break;
-        case SLEEP_TYPE_S5:
+        case PM1_SLEEP_TYPE_S5:
             mode = BOOT_ON_S5_RESUME;
             break;
         default:
