@@ -13,8 +13,6 @@ using vboard::SuperIoWrite;
 
 namespace {
 
-constexpr std::string_view INDENT = "  ";
-
 std::string ConsoleCaseText(const ConsoleCase& selected, uint8_t strap) {
     const std::string which =
         &selected == &CONSOLE_CASE_OTHER ? "other" : std::to_string(selected.StrapCase);

@@ -23,8 +23,6 @@ using vboard::SidebandMessage;
 
 namespace {
 
-constexpr std::string_view INDENT = "  ";
-
 std::string Flag(bool set) {
     return set ? "1" : "0";
 }

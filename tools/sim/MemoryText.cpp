@@ -24,7 +24,6 @@ using vboard::OverrideGateCall;
 
 namespace {
 
-constexpr std::string_view INDENT = "  ";
 constexpr std::string_view DEEPER = "    ";
 constexpr uint32_t SPD_AREA_SIZE = 512;
 

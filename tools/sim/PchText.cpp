@@ -16,8 +16,6 @@ using vboard::PowerOnScenario;
 
 namespace {
 
-constexpr std::string_view INDENT = "  ";
-
 std::string YesNo(bool value) {
     return value ? "yes" : "no";
 }

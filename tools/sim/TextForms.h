@@ -12,6 +12,9 @@
 
 namespace sim {
 
+// The indent of a section's lines below its heading.
+inline constexpr std::string_view INDENT = "  ";
+
 // Hex(0xBD40, 4) == "0xBD40"
 std::string Hex(uint64_t value, int digits);
 // HexBytes({0x01, 0xAB}) == "01ab"

@@ -34,7 +34,7 @@ std::string NumberColumn(size_t index) {
 }
 
 void Line(std::ostream& out, std::string_view label, std::string_view value) {
-    out << Labelled("  ", label, value);
+    out << Labelled(INDENT, label, value);
 }
 
 std::string StatusText(const std::optional<StatusCode>& status) {

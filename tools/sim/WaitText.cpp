@@ -31,7 +31,7 @@ void WaitsSection(std::ostream& out, const BootRecord& boot) {
     out << "Waits (" << boot.waits.size() << ", polling runs of " << MIN_WAIT_ATTEMPTS
         << " attempts or more, in boot order)\n";
     for (const WaitRecord& wait : boot.waits) {
-        out << "  " << (wait.function.empty() ? "(not module code)" : wait.function) << ": "
+        out << INDENT << (wait.function.empty() ? "(not module code)" : wait.function) << ": "
             << WaitOutcomeText(wait.outcome) << " after " << wait.attempts << " attempts, "
             << Milliseconds(wait.virtualNs) << " of virtual time from "
             << Milliseconds(wait.startNs) << '\n';
