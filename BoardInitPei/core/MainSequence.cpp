@@ -110,7 +110,8 @@ StatusCode ReadOnlyVariableReadyCallback(PeiServices*, const NotifyDescriptor*, 
     ConfigureConsole(&record);
     BuildGuidDataHob(&PLATFORM_INFO_HOB_GUID, &record, sizeof(record));
 
-    LoadDefaultVariableStore(static_cast<const ReadOnlyVariable2Ppi*>(ppi));
+    // Without a default store later phases use the variables in flash.
+    (void)LoadDefaultVariableStore(static_cast<const ReadOnlyVariable2Ppi*>(ppi));
     DetermineBootMode();
     InstallSiliconPolicies();
     RunBoardGpioSteps();
