@@ -114,6 +114,7 @@ struct BootRecord {
     BoardObservations board;
     PchObservations pch;
     GpioObservations gpio;
+    std::optional<std::vector<uint8_t>> osProfile; // the OsProfile variable, when there is one
     std::vector<std::string> defects;
     uint32_t poolBase = 0; // guest address of the PEI pool, for normalising pool addresses
     uint64_t accesses = 0;

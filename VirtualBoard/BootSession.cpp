@@ -121,6 +121,12 @@ BootRecord BootSession::Record() const {
     record.board = ObserveBoard(board_.models());
     record.pch = ObservePch(board_.models(), board_.scenario(), *modules_);
     record.gpio = ObserveGpio(board_.models());
+    for (const ScenarioVariable& variable : board_.scenario().variables) {
+        if (variable.name == u"OsProfile" &&
+            std::memcmp(&variable.guid, &OS_PROFILE_VARIABLE_GUID, sizeof(Guid)) == 0) {
+            record.osProfile = variable.data;
+        }
+    }
     record.defects = foundation_->defects().Messages();
     record.defects.insert(record.defects.end(), hobDefects.Messages().begin(),
                           hobDefects.Messages().end());
