@@ -110,7 +110,7 @@ std::vector<DefaultsVariable> DefaultDefaultsVariables() {
 std::vector<DefaultsSection> DefaultDefaultsSections() {
     return {{.profiles = {{0, 0x42}, {0, 0x54}, {0, 0x55}, {0, 0x56}, {0, 0x57}, {0, 0x58}},
              .deltas = {}},
-            {.profiles = {{0, 0x20}, {0, 0x70}, {0, 0x71}, {0, 0x72}}, .deltas = {{116, 0x00}}}};
+            {.profiles = {{0, 0x20}, {0, 0x70}, {0, 0x71}, {0, 0x72}}, .deltas = {{114, 0x00}}}};
 }
 
 std::vector<uint8_t> DefaultsFileContents(const DefaultsScenario& defaults) {

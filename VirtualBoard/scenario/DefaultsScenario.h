@@ -36,7 +36,7 @@ struct DefaultsSection {
 // The default file suits every board detection yields: an authenticated store of two
 // variables ("PciePwrMgmt" 01, "OsProfile" 0000) whose first section completes the default board
 // 0x42 and boards 0x54 to 0x58; a second completes board 0x20 and its OS profiles 0x70 to 0x72,
-// turning PciePwrMgmt to 00 (store offset 116, its data byte).
+// turning PciePwrMgmt to 00 (store offset 114, its data byte).
 std::vector<DefaultsVariable> DefaultDefaultsVariables();
 std::vector<DefaultsSection> DefaultDefaultsSections();
 

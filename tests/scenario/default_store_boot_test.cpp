@@ -88,6 +88,12 @@ DefaultsScenario TwoSections(std::vector<DefaultsVariable> variables = {Var(u'A'
     return Described(std::move(variables), {Lists({{0, 0x42}}), Lists({{0, 0x57}})});
 }
 
+DefaultsScenario NoFile() {
+    DefaultsScenario defaults;
+    defaults.present = false;
+    return defaults;
+}
+
 enum class Store { None, Built, Unfindable };
 
 struct StoreCase {
@@ -121,6 +127,16 @@ const StoreCase CASES[] = {
      .mode = BOOT_WITH_DEFAULT_SETTINGS,
      .osProfile = 2,
      .variables = {{u"A", {0, 0, 0, 0}}}},
+    {.name = "DefaultFileOnTheDefaultBoard",
+     .defaults = {},
+     .mode = BOOT_WITH_DEFAULT_SETTINGS,
+     .variables = {{u"PciePwrMgmt", {0x01}}, {u"OsProfile", {0, 0}}}},
+    {.name = "DefaultFileTurnsPciePwrMgmtOffForBoard20",
+     .defaults = {},
+     .boardId = 0x20,
+     .variables = {{u"PciePwrMgmt", {0x00}}, {u"OsProfile", {0, 0}}},
+     .converted = std::vector<std::u16string>{u"PciePwrMgmt", u"OsProfile"}},
+    {.name = "NoDefaultsFile", .defaults = NoFile(), .store = Store::None},
     {.name = "FullConfigurationBuildsNoStore",
      .defaults = TwoSections(),
      .mode = BOOT_WITH_FULL_CONFIGURATION,
