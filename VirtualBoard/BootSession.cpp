@@ -5,6 +5,7 @@
 #include "ObserveBoard.h"
 #include "ObserveGpio.h"
 #include "ObserveLinkedRecords.h"
+#include "ObserveMemory.h"
 #include "ObservePch.h"
 #include "ObservePolicies.h"
 #include "devices/BoardModels.h"
@@ -79,6 +80,10 @@ StatusCode BootSession::InstallResetRequestPpi() {
     return modules_->InstallResetRequestPpi();
 }
 
+StatusCode BootSession::InstallOverrideGatePpi() {
+    return modules_->InstallOverrideGatePpi();
+}
+
 StatusCode BootSession::CallEntryPoint() {
     const std::array<uint32_t, 2> args{0, ServicesPointer()};
     entryStatus_ = static_cast<StatusCode>(guest_.Call(guest_.ModuleEntryPoint(), args));
@@ -126,6 +131,15 @@ BootRecord BootSession::Record() const {
             std::memcmp(&variable.guid, &OS_PROFILE_VARIABLE_GUID, sizeof(Guid)) == 0) {
             record.osProfile = variable.data;
         }
+    }
+    record.memory = ObserveMemory(record.ppis, guest_, *modules_);
+    AddMemoryPolicyData(record);
+    for (const ObservedWait& wait : board_.bus().waits().Waits()) {
+        record.waits.push_back({.function = guest_.ModuleFunctionAt(wait.caller),
+                                .attempts = wait.attempts,
+                                .startNs = wait.startNs,
+                                .virtualNs = wait.virtualNs,
+                                .outcome = wait.outcome});
     }
     record.defects = foundation_->defects().Messages();
     record.defects.insert(record.defects.end(), hobDefects.Messages().begin(),

@@ -36,6 +36,7 @@ public:
     // (ResetRequested, BootAbort, GuestFault).
     StatusCode InstallPcdPpi();
     StatusCode InstallCapsulePpi();
+    StatusCode InstallOverrideGatePpi();
     StatusCode InstallExternalTuningPpi();
     StatusCode InstallResetRequestPpi();
     // The PEI dispatcher's call of the module: file handle 0 and the services pointer.

@@ -5,6 +5,11 @@
 
 #include "core/TscTimeBase.h"
 
+// Marks a function that holds one of the module's waits: it stays a function of its own on every
+// build. The virtual board names a wait by the function that polls, and the host build's and the
+// image's compilers would otherwise inline different ones into their callers.
+#define BOUNDED_WAIT_FUNCTION [[gnu::noinline]]
+
 struct WaitBound {
     uint32_t Attempts;
     uint32_t StallUs;

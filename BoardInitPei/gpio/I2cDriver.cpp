@@ -1,5 +1,6 @@
 #include "gpio/I2cDriver.h"
 
+#include "core/BoundedWait.h"
 #include "core/HwAccess.h"
 
 constexpr uint32_t PCI_REG_ID = 0x00;
@@ -56,7 +57,7 @@ uint32_t GetSerialIoI2cBase(uint32_t index) {
     return MmioRead32(config + PCI_REG_BAR0) & BAR0_BASE_MASK;
 }
 
-static void Disable(uint32_t base) {
+BOUNDED_WAIT_FUNCTION static void Disable(uint32_t base) {
     MmioAnd32(base + I2C_ENABLE, ~I2C_ENABLED);
     while ((MmioRead32(base + I2C_ENABLE_STATUS) & I2C_ENABLED) != 0) {
     }

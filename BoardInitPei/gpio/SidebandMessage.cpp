@@ -1,5 +1,6 @@
 #include "gpio/SidebandMessage.h"
 
+#include "core/BoundedWait.h"
 #include "core/HwAccess.h"
 #include "pch/PchResources.h"
 
@@ -22,7 +23,7 @@ constexpr uint8_t P2SB_REVEAL = 0;
 constexpr uint8_t P2SB_HIDE = 1;
 
 // Polls the busy bit; false when it never clears. `status` holds the last value read.
-static bool WaitSidebandIdle(uint32_t p2sb, uint16_t* status) {
+BOUNDED_WAIT_FUNCTION static bool WaitSidebandIdle(uint32_t p2sb, uint16_t* status) {
     for (uint32_t reads = 0; reads < SIDEBAND_BUSY_POLL_LIMIT; ++reads) {
         *status = MmioRead16(p2sb + P2SB_REG_SBI_STATUS);
         if ((*status & SBI_STATUS_BUSY) == 0) {

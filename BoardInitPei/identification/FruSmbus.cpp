@@ -1,5 +1,6 @@
 #include "identification/FruSmbus.h"
 
+#include "core/BoundedWait.h"
 #include "core/HwAccess.h"
 #include "core/TscTimeBase.h"
 
@@ -20,7 +21,7 @@ constexpr uint8_t CONTROL_LAST_BYTE = 0x20;
 constexpr uint8_t FRU_EEPROM_READ_ADDRESS = 0xAF; // 7-bit 0x57 with the read bit
 
 // Leftover status of an earlier transaction is cleared while waiting.
-static bool WaitHostIdle() {
+BOUNDED_WAIT_FUNCTION static bool WaitHostIdle() {
     for (uint32_t attempt = 0; attempt < SMBUS_POLL_LIMIT; ++attempt) {
         if ((IoRead8(HOST_STATUS) & STATUS_ACTIVE_OR_FAILED) == 0) {
             return true;
@@ -33,7 +34,7 @@ static bool WaitHostIdle() {
 
 enum class ByteWait { Received, Error, TimedOut };
 
-static ByteWait WaitByte(uint8_t* byte) {
+BOUNDED_WAIT_FUNCTION static ByteWait WaitByte(uint8_t* byte) {
     for (uint32_t attempt = 0; attempt < SMBUS_POLL_LIMIT; ++attempt) {
         if ((IoRead8(HOST_STATUS) & STATUS_ERRORS) != 0) {
             return ByteWait::Error;

@@ -1,5 +1,6 @@
 #include "identification/StrapWindow.h"
 
+#include "core/BoundedWait.h"
 #include "core/HwAccess.h"
 #include "identification/ConsoleSelection.h"
 
@@ -12,7 +13,7 @@ constexpr uint8_t BOARD_STRAP_PAGE = 0x0C;
 constexpr uint8_t BOARD_STATUS_READY = 0x04;
 constexpr uint8_t BOARD_HOME_PAGE_MASK = 0x0F;
 
-void WaitBoardControllerReady() {
+BOUNDED_WAIT_FUNCTION void WaitBoardControllerReady() {
     for (uint32_t poll = 0; poll < BOARD_CONTROLLER_READY_POLLS; ++poll) {
         IoWrite8(BOARD_PAGE_SELECT, BOARD_STATUS_PAGE);
         if ((IoRead8(BOARD_STATUS) & BOARD_STATUS_READY) != 0) {

@@ -1,5 +1,6 @@
 #include "pch/MeDevices.h"
 
+#include "core/BoundedWait.h"
 #include "core/HwAccess.h"
 #include "core/TscTimeBase.h"
 #include "pch/PchIdentification.h"
@@ -60,7 +61,7 @@ static uint32_t HeciRegisters(uint32_t config) {
 }
 
 // Polls the idle register while the engine reports busy; gives up after the poll limit.
-static uint32_t WaitWhileBusy(uint32_t idleControl, uint32_t value) {
+BOUNDED_WAIT_FUNCTION static uint32_t WaitWhileBusy(uint32_t idleControl, uint32_t value) {
     for (uint32_t poll = 0; poll < ME_BUSY_POLL_LIMIT && (value & HECI_IDLE_BUSY) != 0; ++poll) {
         StallMicroseconds(ME_BUSY_POLL_US);
         value = MmioRead32(idleControl);

@@ -73,3 +73,11 @@ struct PcdPpi {
     StatusCode (*Set16)(uint32_t tokenNumber, uint16_t value);
 };
 static_assert(offsetof(PcdPpi, Set16) == 64);
+
+// The override-gate PPI of another module: two functions called without an interface pointer.
+// A non-zero byte from OverrideGateBlocked forbids the memory override settings.
+struct OverrideGatePpi {
+    void (*OverrideGateStart)(uint32_t value);
+    uint8_t (*OverrideGateBlocked)();
+};
+static_assert(sizeof(OverrideGatePpi) == 8 && offsetof(OverrideGatePpi, OverrideGateBlocked) == 4);

@@ -5,6 +5,7 @@
 // low bit; per-port settings have one element per port.
 #pragma once
 
+#include "memory/MemorySettings.h"
 #include "pi/PiTypes.h"
 
 struct PchSettings {
@@ -193,6 +194,7 @@ struct PchSettings {
 
 struct PlatformConfig {
     PchSettings Pch;
+    MemorySettings Memory;
 };
 
 inline constexpr PlatformConfig PlatformConfigDefaults{};

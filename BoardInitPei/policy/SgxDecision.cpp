@@ -14,8 +14,9 @@ uint32_t SupportedPrmrrSizes() {
                                  << PRMRR_VALID_CONFIG_UNIT_SHIFT);
 }
 
-// A 32-bit size variable, or 0 when it is missing, larger than 4 bytes or unreadable. A shorter
-// variable reads into a cleared buffer, so its missing high bytes are 0.
+// A 32-bit size variable into `*size`; false, with 0 there, when it is missing, larger than 4
+// bytes or unreadable. A shorter variable reads into a cleared buffer: its missing high bytes
+// are 0.
 bool ReadSizeVariable(const ReadOnlyVariable2Ppi* variables, const char16_t* name,
                       const Guid* vendor, uint32_t* size) {
     *size = 0;

@@ -180,6 +180,8 @@ void Bus::Record(AccessKind kind, AccessDir dir, unsigned width, uint32_t addres
     record.value = value;
     record.cpuid = cpuid;
     clock_.Advance(cost);
+    waits_.Observe(record, clock_.Now(), dir == AccessDir::Read ? caller_ : 0);
+    caller_ = 0;
     trace_.Append(record);
     if (clock_.Now() > watchdogNs_) {
         char last[48];

@@ -11,6 +11,7 @@
 #include "bus/Clock.h"
 #include "bus/Device.h"
 #include "bus/Trace.h"
+#include "bus/WaitWatch.h"
 
 #include <array>
 #include <cstdint>
@@ -69,6 +70,10 @@ public:
     uint64_t ReadMsr(uint32_t index);
     void WriteMsr(uint32_t index, uint64_t value);
     uint64_t ReadTsc();
+    // The code address of the module call that makes the next read (the return address of the
+    // backend primitive), which names a wait that read belongs to. Backends note it before
+    // each read; it holds for that read only.
+    void NoteCaller(uint32_t codeAddress) { caller_ = codeAddress; }
 
     // Processor state the module reaches through instructions that are not traced accesses.
     bool RdRand(uint32_t* value);
@@ -101,6 +106,8 @@ public:
 
     Clock& clock() { return clock_; }
     Trace& trace() { return trace_; }
+    // The module's waits, found in the accesses made so far.
+    const WaitWatch& waits() const { return waits_; }
 
 private:
     struct IoClaim {
@@ -121,6 +128,8 @@ private:
 
     Clock& clock_;
     Trace& trace_;
+    WaitWatch waits_;
+    uint32_t caller_ = 0;
     std::vector<IoClaim> io_;
     std::vector<MmioClaim> mmio_;
     std::map<uint32_t, MmioDevice*> pciFunctions_; // key: device << 3 | function

@@ -15,6 +15,9 @@ bool IsCompactPch(uint16_t lpcDeviceId) {
 constexpr uint16_t HOST_BRIDGE_ID_DESKTOP = 0x191F; // 4 cores, GT2
 constexpr uint16_t HOST_BRIDGE_ID_MOBILE = 0x1904;  // 2 cores, GT2
 constexpr uint8_t HOST_BRIDGE_REVISION = 0x07;
+constexpr uint16_t GRAPHICS_ID_DESKTOP = 0x1912; // GT2
+constexpr uint16_t GRAPHICS_ID_MOBILE = 0x1916;  // GT2
+constexpr uint8_t GRAPHICS_REVISION = 0x06;
 
 // Flexible-I/O port 0xCF offset 0x200: bit 31 says a lane is assigned to the integrated LAN,
 // bits 28-30 select which (the lane numbers per selector are the module's to know).
@@ -29,7 +32,11 @@ FruImage FruContents(const FruScenario& fru) {
 BoardModels::BoardModels(const Scenario& scenario, Clock& clock)
     : mobile_(IsCompactPch(scenario.lpcDeviceId)), pmcPresent_(scenario.pmcPresent),
       tscHz_(scenario.tscHz), cpu_(scenario.cpu),
-      hostBridge_(mobile_ ? HOST_BRIDGE_ID_MOBILE : HOST_BRIDGE_ID_DESKTOP, HOST_BRIDGE_REVISION),
+      hostBridge_(scenario.memory.hostBridgeDeviceId.value_or(mobile_ ? HOST_BRIDGE_ID_MOBILE
+                                                                      : HOST_BRIDGE_ID_DESKTOP),
+                  HOST_BRIDGE_REVISION),
+      graphicsPresent_(scenario.memory.graphicsPresent),
+      graphics_(mobile_ ? GRAPHICS_ID_MOBILE : GRAPHICS_ID_DESKTOP, GRAPHICS_REVISION),
       pchIdentity_(IdentifyPch(scenario.lpcDeviceId, scenario.lpcRevisionId)),
       me_(scenario.lpcDeviceId, scenario.lpcRevisionId, scenario.me),
       p2sb_(PchFunctionId(scenario.lpcDeviceId, 0x20), scenario.lpcRevisionId),
@@ -59,6 +66,9 @@ BoardModels::BoardModels(const Scenario& scenario, Clock& clock)
             dmi_);
     }
     tco_.SetTimerStuck(scenario.pch.tcoTimerStuck);
+    for (const auto& [index, value] : scenario.memory.cmos) {
+        rtc_.SetByte(index, value);
+    }
     pmc_.pwrm().Set(PWRM_LAN_DISABLE, 32, scenario.pch.pwrm0x644);
     // Beside the lane owners, the flexible-I/O port holds the LAN's lane strap, as fixed.
     flexIo_.Define(FLEXIBLE_IO_LAN_STRAP, 32, scenario.pch.lanStrap);
@@ -67,6 +77,9 @@ BoardModels::BoardModels(const Scenario& scenario, Clock& clock)
 void BoardModels::Attach(Bus& bus) {
     ApplyProcessorModel(bus, mobile_, tscHz_, cpu_);
     bus.MapPciFunction(0, 0, hostBridge_);
+    if (graphicsPresent_) {
+        bus.MapPciFunction(GRAPHICS_DEVICE, GRAPHICS_FUNCTION, graphics_);
+    }
     me_.Attach(bus);
     bus.MapPciFunction(LPC_DEVICE, LPC_FUNCTION, lpc_);
     bus.MapPciFunction(P2SB_DEVICE, P2SB_FUNCTION, p2sb_);

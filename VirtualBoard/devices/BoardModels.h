@@ -9,6 +9,7 @@
 #include "devices/DmiPort.h"
 #include "devices/FlexIoPort.h"
 #include "devices/GpioModels.h"
+#include "devices/GraphicsDevice.h"
 #include "devices/HeciFunction.h"
 #include "devices/HostBridge.h"
 #include "devices/Lpc.h"
@@ -65,6 +66,8 @@ public:
     const std::vector<uint16_t>& PostCodes() const { return postCodes_.Codes(); }
 
     HostBridge& hostBridge() { return hostBridge_; }
+    // The integrated graphics device 0:2.0 (mapped only when the scenario has it present).
+    GraphicsDevice& graphics() { return graphics_; }
     // ME function 0, 1 or 4; std::out_of_range for any other.
     HeciFunction& heci(uint8_t function) { return me_.heci(function); }
     // Device 22: the ME functions and whether each is present and shown.
@@ -105,6 +108,8 @@ private:
     uint64_t tscHz_;
     CpuScenario cpu_;
     HostBridge hostBridge_;
+    bool graphicsPresent_;
+    GraphicsDevice graphics_;
     PchIdentity pchIdentity_;
     MeDevice me_;
     P2sb p2sb_;

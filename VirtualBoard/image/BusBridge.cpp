@@ -1,6 +1,7 @@
 #include "image/BusBridge.h"
 
 #include <stdexcept>
+#include <string_view>
 
 namespace vboard {
 namespace {
@@ -19,6 +20,10 @@ uint64_t Mask(unsigned bytes) {
 bool IsAccessSize(int size) {
     return size == 1 || size == 2 || size == 4 || size == 8;
 }
+
+// The module's read primitives (core/HwAccess.h), by their names in the linker map.
+constexpr std::string_view READ_PRIMITIVES[] = {
+    "IoRead8", "IoRead16", "IoRead32", "MmioRead8", "MmioRead16", "MmioRead32", "MmioRead64"};
 
 } // namespace
 
@@ -143,6 +148,25 @@ void BusBridge::AnswerAt(const std::vector<EmulatedSite>& sites) {
 void BusBridge::OnSite(uc_engine*, uint64_t, uint32_t, void* hook) {
     const auto& site = *static_cast<SiteHook*>(hook);
     site.bridge->fence_.Run([&] { site.bridge->Answer(site.site); });
+}
+
+void BusBridge::NoteReadCallers(const LinkerMap& map) {
+    for (std::string_view primitive : READ_PRIMITIVES) {
+        if (const auto entry = map.AddressOf(primitive)) {
+            engine_.AddHook(UC_HOOK_CODE, &BusBridge::OnReadPrimitive, this, *entry, *entry);
+        }
+    }
+}
+
+// At a function's first instruction the return address is the word at ESP.
+void BusBridge::OnReadPrimitive(uc_engine* engine, uint64_t, uint32_t, void* self) {
+    auto& bridge = *static_cast<BusBridge*>(self);
+    uint32_t esp = 0;
+    uint32_t caller = 0;
+    if (uc_reg_read(engine, UC_X86_REG_ESP, &esp) == UC_ERR_OK &&
+        uc_mem_read(engine, esp, &caller, sizeof caller) == UC_ERR_OK) {
+        bridge.bus_.NoteCaller(caller);
+    }
 }
 
 void BusBridge::Answer(const EmulatedSite& site) {

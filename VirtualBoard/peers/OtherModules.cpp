@@ -5,7 +5,11 @@ namespace vboard {
 OtherModules::OtherModules(PeiFoundation& foundation, const Scenario& scenario)
     : foundation_(foundation), variables_(foundation, scenario.variables), pcd_(foundation),
       capsule_(foundation, scenario.capsule), externalTuning_(foundation),
-      resetRequest_(foundation) {}
+      resetRequest_(foundation) {
+    if (scenario.memory.overrideGate) {
+        overrideGate_.emplace(foundation, *scenario.memory.overrideGate);
+    }
+}
 
 StatusCode OtherModules::InstallVariablePpi() {
     return foundation_.ppis().Install(variables_.List(), false);
@@ -25,6 +29,11 @@ StatusCode OtherModules::InstallExternalTuningPpi() {
 
 StatusCode OtherModules::InstallResetRequestPpi() {
     return foundation_.ppis().Install(resetRequest_.List(), false);
+}
+
+StatusCode OtherModules::InstallOverrideGatePpi() {
+    return overrideGate_ ? foundation_.ppis().Install(overrideGate_->List(), false)
+                         : STATUS_NOT_FOUND;
 }
 
 } // namespace vboard

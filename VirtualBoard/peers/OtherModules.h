@@ -4,10 +4,13 @@
 #include "foundation/PeiFoundation.h"
 #include "peers/CapsulePpiModel.h"
 #include "peers/ExternalTuningPpiModel.h"
+#include "peers/OverrideGatePpiModel.h"
 #include "peers/PcdPpiModel.h"
 #include "peers/ReadOnlyVariablePpi.h"
 #include "peers/ResetRequestPpiModel.h"
 #include "scenario/Scenario.h"
+
+#include <optional>
 
 namespace vboard {
 
@@ -23,12 +26,18 @@ public:
     StatusCode InstallCapsulePpi();
     StatusCode InstallExternalTuningPpi();
     StatusCode InstallResetRequestPpi();
+    // Only when the scenario has the override-gate PPI.
+    StatusCode InstallOverrideGatePpi();
 
     ReadOnlyVariablePpi& variables() { return variables_; }
     PcdPpiModel& pcd() { return pcd_; }
     CapsulePpiModel& capsule() { return capsule_; }
     ExternalTuningPpiModel& externalTuning() { return externalTuning_; }
     ResetRequestPpiModel& resetRequest() { return resetRequest_; }
+    // Null when the scenario has no override-gate PPI.
+    const OverrideGatePpiModel* overrideGate() const {
+        return overrideGate_ ? &*overrideGate_ : nullptr;
+    }
 
 private:
     PeiFoundation& foundation_;
@@ -37,6 +46,7 @@ private:
     CapsulePpiModel capsule_;
     ExternalTuningPpiModel externalTuning_;
     ResetRequestPpiModel resetRequest_;
+    std::optional<OverrideGatePpiModel> overrideGate_;
 };
 
 } // namespace vboard

@@ -138,6 +138,20 @@ struct CpuScenario {
     std::map<uint32_t, uint64_t> msrs; // MSR number to its value; others keep the power-on value
 };
 
+// What the memory configuration reads besides the variables: the host bridge's identity, the
+// integrated graphics device, the override-gate PPI of another module and the CMOS RAM.
+struct MemoryScenario {
+    // Bus 0 device 0 function 0's device id; none: 0x191F beside a full PCH, 0x1904 beside a
+    // compact one.
+    std::optional<uint16_t> hostBridgeDeviceId;
+    bool graphicsPresent = true; // device 2 function 0 answers
+    // The override-gate PPI is installed and OverrideGateBlocked returns this byte; none: absent.
+    std::optional<uint8_t> overrideGate;
+    // CMOS RAM bytes at power-on by index (0x0E..0x7F the standard bank, 0x80..0xFF the upper
+    // one); every other RAM byte is 0.
+    std::map<uint8_t, uint8_t> cmos;
+};
+
 struct Scenario {
     std::string name = "default";
     BootMode bootMode = BOOT_WITH_FULL_CONFIGURATION; // what the foundation reports at entry
@@ -175,6 +189,7 @@ struct Scenario {
     CpuScenario cpu;
     // The defaults file in the firmware volume of the board's flash.
     DefaultsScenario defaults;
+    MemoryScenario memory;
 };
 
 // The board that boots when no scenario file is given: a "mini Pellun ULT" on a series-1 PCH.

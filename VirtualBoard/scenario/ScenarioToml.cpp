@@ -612,6 +612,31 @@ std::map<uint32_t, uint64_t> MsrValues(const Value& value) {
     return msrs;
 }
 
+constexpr std::string_view CMOS_TABLE_EXPECTED =
+    "a table of CMOS indexes to bytes, e.g. { \"0x40\" = 0x03 }";
+
+// Keys are CMOS RAM indexes in hexadecimal ("0x40"), 0x0E..0xFF: below them lie the clock's
+// registers. Values are bytes.
+std::map<uint8_t, uint8_t> CmosBytes(const Value& value) {
+    const toml::table* table = value.node().as_table();
+    if (table == nullptr) {
+        value.Fail();
+    }
+    std::map<uint8_t, uint8_t> bytes;
+    for (const auto& [key, node] : *table) {
+        const std::string path = "memory.cmos." + std::string(key.str());
+        const auto index = PrefixedHex(key.str(), 2);
+        if (!index || *index < 0x0E) {
+            value.context().Fail(key.source(), "key '" + path +
+                                                   "': expected a CMOS RAM index such as "
+                                                   "\"0x40\" (0x0E..0xFF)");
+        }
+        const Value byte(node, path, "an integer 0..255", value.context());
+        bytes[static_cast<uint8_t>(*index)] = static_cast<uint8_t>(byte.Integer(0, 0xFF));
+    }
+    return bytes;
+}
+
 // Exactly as many integers within [0, max] as `registers` holds.
 template <typename Register, size_t Count>
 void RegisterArray(const Value& value, int64_t max, std::array<Register, Count>& registers) {
@@ -860,6 +885,20 @@ const Rule<Scenario> SCENARIO_RULES[] = {
                                           scenario.defaults.sections.push_back(std::move(section));
                                       });
      }},
+    {"memory.host_bridge_device_id", "an integer 0..0xFFFF (device id of bus 0 device 0)",
+     [](const Value& value, Scenario& scenario) {
+         scenario.memory.hostBridgeDeviceId = static_cast<uint16_t>(value.Integer(0, 0xFFFF));
+     }},
+    {"memory.graphics_present", "true or false",
+     [](const Value& value, Scenario& scenario) {
+         scenario.memory.graphicsPresent = value.Boolean();
+     }},
+    {"memory.override_gate", "an integer 0..255 (the byte OverrideGateBlocked returns)",
+     [](const Value& value, Scenario& scenario) {
+         scenario.memory.overrideGate = static_cast<uint8_t>(value.Integer(0, 0xFF));
+     }},
+    {"memory.cmos", CMOS_TABLE_EXPECTED,
+     [](const Value& value, Scenario& scenario) { scenario.memory.cmos = CmosBytes(value); }},
     {"variable", "an array of tables [[variable]]",
      [](const Value& value, Scenario& scenario) {
          ReadEntries<ScenarioVariable>(

@@ -94,7 +94,9 @@ TEST(InstallSiliconPolicies, SiliconBasePolicyCopiesOnlyBit0OfBoardIdPending) {
 
 // Every AllocatePool call of the sequence fails in turn: the PPI whose record or descriptor it
 // was is missing (a CPU update that cannot allocate still installs its record), every other one
-// is installed in order with the record it has without the fault.
+// is installed in order with the record it has without the fault. The memory policy holds pool
+// addresses, which move with a failed allocation, and is installed with fewer buffers when one of
+// its own fails, so only its presence is checked here.
 TEST(InstallSiliconPolicies, EachAllocationFailingInTurnStillInstallsTheRest) {
     const Installed baseline = Install(WithBoard({}));
     std::vector<bool> missedOnce(std::size(POLICY_ORDER), false);
@@ -109,7 +111,7 @@ TEST(InstallSiliconPolicies, EachAllocationFailingInTurnStillInstallsTheRest) {
             const bool present = std::find(installed.policies.begin(), installed.policies.end(),
                                            policy) != installed.policies.end();
             missedOnce[policy] = missedOnce[policy] || !present;
-            if (present && policy != 2 && installed.records.count(policy) != 0) {
+            if (present && policy != 2 && policy != 4 && installed.records.count(policy) != 0) {
                 EXPECT_EQ(installed.records.at(policy), baseline.records.at(policy))
                     << POLICY_NAMES[policy];
             }

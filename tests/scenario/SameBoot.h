@@ -2,7 +2,7 @@
 // agree: the same trace record for record, and the same report once addresses are normalised
 // (a pool address as its pool offset, a code address as the function it names, the hand-off
 // HOB's memory bounds as offsets from the bottom of PEI memory, a defect's instruction address
-// as the function it names).
+// as the function it names); the waits the bus found, with the functions that polled.
 #pragma once
 
 #include "Board.h"
@@ -10,7 +10,9 @@
 #include "devices/BoardModels.h"
 #include "guest/HostGuest.h"
 #include "image/ImageBackend.h"
+#include "pi/Guids.h"
 #include "pi/PiHob.h"
+#include "scenario/MemoryPolicyMatch.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +145,14 @@ inline void ExpectSameBoot(const Booted& image, const Booted& host) {
         EXPECT_EQ(std::tie(a.pcd[i].token, a.pcd[i].value),
                   std::tie(b.pcd[i].token, b.pcd[i].value));
     }
+    ASSERT_EQ(a.waits.size(), b.waits.size());
+    for (size_t i = 0; i < a.waits.size(); ++i) {
+        SCOPED_TRACE(::testing::Message() << "wait " << i);
+        EXPECT_EQ(std::tie(a.waits[i].function, a.waits[i].attempts, a.waits[i].startNs,
+                           a.waits[i].virtualNs, a.waits[i].outcome),
+                  std::tie(b.waits[i].function, b.waits[i].attempts, b.waits[i].startNs,
+                           b.waits[i].virtualNs, b.waits[i].outcome));
+    }
     ASSERT_EQ(a.ppis.size(), b.ppis.size());
     for (size_t i = 0; i < a.ppis.size(); ++i) {
         SCOPED_TRACE(::testing::Message() << "PPI " << i);
@@ -155,9 +165,14 @@ inline void ExpectSameBoot(const Booted& image, const Booted& host) {
     for (size_t i = 0; i < a.ppiData.size(); ++i) {
         SCOPED_TRACE("policy record " + std::to_string(i));
         EXPECT_EQ(std::memcmp(&a.ppiData[i].guid, &b.ppiData[i].guid, sizeof(Guid)), 0);
-        EXPECT_EQ(NormalisedRecord(a.ppiData[i].data, a.poolBase),
-                  NormalisedRecord(b.ppiData[i].data, b.poolBase));
+        // The memory policy's addresses lie at unaligned offsets and include code addresses:
+        // ExpectSameMemoryPolicy compares it field by field.
+        if (std::memcmp(&a.ppiData[i].guid, &MEMORY_POLICY_PPI_GUID, sizeof(Guid)) != 0) {
+            EXPECT_EQ(NormalisedRecord(a.ppiData[i].data, a.poolBase),
+                      NormalisedRecord(b.ppiData[i].data, b.poolBase));
+        }
     }
+    ExpectSameMemoryPolicy(a, b);
     ASSERT_EQ(a.hobs.size(), b.hobs.size());
     for (size_t i = 0; i < a.hobs.size(); ++i) {
         SCOPED_TRACE(::testing::Message() << "HOB " << i);

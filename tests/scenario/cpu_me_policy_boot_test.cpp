@@ -167,6 +167,35 @@ TEST_P(CpuMePolicyBoot, TheMeVariablesFillTheMePolicyAndTheConstantHobIsBuilt) {
     EXPECT_EQ(hobs, 1u);
 }
 
+// Each pool allocation of the policy sequence failing in turn: a CPU policy whose update stopped
+// at its extension is still installed with the defaults, never with a half-linked extension, and
+// the ME policy after them is installed whatever failed before it.
+TEST_P(CpuMePolicyBoot, EachFailedAllocationLeavesADefinedCpuPolicyAndTheMePolicyInstalled) {
+    bool stoppedUpdateSeen = false;
+    bool missingCpuPolicySeen = false;
+    for (uint32_t failing = 1; failing <= 12; ++failing) {
+        SCOPED_TRACE(failing);
+        vboard::Scenario scenario = vboard::DefaultScenario();
+        scenario.faults.failAllocation = failing;
+        const ScenarioBoot boot = BootScenario(GetParam(), scenario);
+        EXPECT_EQ(boot.record.mainSequenceStatus, STATUS_SUCCESS);
+        EXPECT_TRUE(boot.record.defects.empty());
+        const auto cpu = PolicyBytes(boot.record, CPU_POLICY_PPI_GUID);
+        if (!cpu) {
+            missingCpuPolicySeen = true;
+        } else if (Word(*cpu, 28) == 0) {
+            stoppedUpdateSeen = true;
+            EXPECT_EQ(Word(*cpu, 4), 0x58u); // the defaults: the update stopped before them
+        } else {
+            EXPECT_EQ(Word(*cpu, 4), 0x10u);
+        }
+        EXPECT_EQ(PolicyBytes(boot.record, ME_POLICY_PPI_GUID),
+                  (std::vector<uint8_t>{2, 0x15, 0, 0, 0, 0, 0, 0}));
+    }
+    EXPECT_TRUE(stoppedUpdateSeen);
+    EXPECT_TRUE(missingCpuPolicySeen);
+}
+
 TEST(CpuMePolicyBackends, BothBackendsInstallTheSameRecordsOncePoolAddressesAreOffsets) {
     const vboard::Scenario scenario = FromToml("sgx-locked.toml");
     const Booted image = BootOnImage(scenario, vboard::MODULE_XIP_BASES[0]);

@@ -34,6 +34,7 @@ TEST(JsonReport, MembersInContractOrder) {
                                               "ppis",
                                               "hobs",
                                               "records",
+                                              "memory_buffers",
                                               "pcd",
                                               "board",
                                               "pch",
@@ -43,6 +44,7 @@ TEST(JsonReport, MembersInContractOrder) {
                                               "gpio",
                                               "reset",
                                               "resets_requested",
+                                              "waits",
                                               "defects",
                                               "stats"}));
 }
@@ -124,6 +126,7 @@ TEST(JsonReport, PlatformInfoIsTheTenBytesOfTheFirstHob) {
                                                      {"CpuPolicy", nullptr},
                                                      {"SmxBlock", nullptr},
                                                      {"CompactPolicy", nullptr},
+                                                     {"MemoryPolicy", nullptr},
                                                      {"MePolicy", nullptr}}));
 
     BootRecord none = SampleBoot();
@@ -137,9 +140,10 @@ TEST(JsonReport, PolicyRecordsFollowTheirInstallOrderWithTheSaferModeBlockAfterI
     for (const auto& [key, value] : report["records"].items()) {
         keys.push_back(key);
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"PlatformInfo", "ConsoleInfo", "TcoTimeoutHob",
-                                              "SiliconBasePolicy", "PchPolicy", "CpuPolicy",
-                                              "SmxBlock", "CompactPolicy", "MePolicy"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"PlatformInfo", "ConsoleInfo", "TcoTimeoutHob",
+                                        "SiliconBasePolicy", "PchPolicy", "CpuPolicy", "SmxBlock",
+                                        "CompactPolicy", "MemoryPolicy", "MePolicy"}));
 }
 
 TEST(JsonReport, TheSaferModeBlockIsTheBytesCpuPolicyPointsTo) {

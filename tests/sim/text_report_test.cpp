@@ -157,7 +157,7 @@ TEST(TextReport, CpuAndMePoliciesFieldByFieldWithTheirBytesAndBits) {
                        "Option3=0x0 Option4=0x1 SgxEnabled=0x1 Option6=0x0");
     ExpectLine(report, "  PrmrrSize           0x08000000  [00 00 00 08]");
     ExpectLine(report, "  SmxBlock            0x00800240  [40 02 80 00]");
-    ExpectLine(report, "SmxBlock (CpuPolicyPpi, 84 bytes)");
+    ExpectLine(report, "SmxBlock (pointed to by the record of CpuPolicyPpi, 84 bytes)");
     ExpectLine(report, "  SmxValue0           0x0000000000050000  [00 00 05 00 00 00 00 00]");
     ExpectLine(report, "  SmxWord50           0x00000000  [00 00 00 00]  Bit0=0x0");
     ExpectLine(report, "  MeFlags             0x3D  OptionsByte6=0x1 OptionsByte11=0x0 "

@@ -138,8 +138,8 @@ TEST(Tool, HostBackendReportsNoImageStatsAndRepeats) {
     EXPECT_EQ(report["backend"], "host");
     EXPECT_TRUE(report["image_base"].is_null());
     EXPECT_TRUE(report["stats"]["instructions"].is_null());
-    // HOBs and CpuPolicy's two pointers hold host addresses of the pool, which move between
-    // runs; the rest may not.
+    // HOBs, CpuPolicy's two pointers and the memory policy's pool pointers and service table hold
+    // host addresses of the pool and of code, which move between runs; the rest may not.
     auto again = JsonBoot({"boot", "--json", "--backend", "host"});
     for (auto* boot : {&report, &again}) {
         boot->erase("hobs");
@@ -147,6 +147,13 @@ TEST(Tool, HostBackendReportsNoImageStatsAndRepeats) {
         ASSERT_EQ(cpuPolicy.size(), 72u);
         cpuPolicy.replace(2 * 12, 8, "pool....").replace(2 * 28, 8, "pool....");
         (*boot)["records"]["CpuPolicy"] = cpuPolicy;
+        std::string memoryPolicy = (*boot)["records"]["MemoryPolicy"].get<std::string>();
+        ASSERT_EQ(memoryPolicy.size(), 2 * 1301u);
+        // Block 0 +0x0C, block 1 +0x68, block 5 +0x08..+0xB7 and +0xE0..+0xEF.
+        for (const auto& [offset, size] : {std::pair{292, 4}, {485, 4}, {961, 176}, {1177, 16}}) {
+            memoryPolicy.replace(2 * offset, 2 * size, std::string(2 * size, '.'));
+        }
+        (*boot)["records"]["MemoryPolicy"] = memoryPolicy;
     }
     EXPECT_EQ(again, report);
 }

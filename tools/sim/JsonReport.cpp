@@ -3,9 +3,11 @@
 #include "BoardJson.h"
 #include "DefaultStoreJson.h"
 #include "GpioJson.h"
+#include "MemoryJson.h"
 #include "PchJson.h"
 #include "Records.h"
 #include "TextForms.h"
+#include "WaitJson.h"
 #include "scenario/PiNames.h"
 
 #include <string_view>
@@ -114,6 +116,7 @@ constexpr Member MEMBERS[] = {
     {"ppis", Ppis},
     {"hobs", Hobs},
     {"records", Records},
+    {"memory_buffers", MemoryBuffersJson},
     {"pcd", Pcd},
     {"board", BoardJson},
     {"pch", PchJson},
@@ -123,6 +126,7 @@ constexpr Member MEMBERS[] = {
     {"gpio", GpioJson},
     {"reset", Reset},
     {"resets_requested", ResetsRequested},
+    {"waits", WaitsJson},
     {"defects", [](const BootRecord& boot) { return Json(boot.defects); }},
     {"stats", Stats},
 };

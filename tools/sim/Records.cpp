@@ -1,5 +1,7 @@
 #include "Records.h"
 
+#include "MemoryPolicyRecord.h"
+
 #include "identification/ConsoleInfo.h"
 #include "identification/PlatformInfo.h"
 #include "pch/TcoTimeoutHob.h"
@@ -68,6 +70,7 @@ const std::vector<RecordLayout>& AllRecords() {
         for (const auto group : {PolicyRecords(), CpuMePolicyRecords()}) {
             policies.insert(policies.end(), group.begin(), group.end());
         }
+        policies.push_back(MemoryPolicyLayout());
         std::stable_sort(policies.begin(), policies.end(),
                          [](const RecordLayout& a, const RecordLayout& b) {
                              return PolicyRank(a) < PolicyRank(b);

@@ -4,9 +4,11 @@
 #include "DefaultStoreText.h"
 #include "GpioText.h"
 #include "HobText.h"
+#include "MemoryText.h"
 #include "PchText.h"
 #include "Records.h"
 #include "TextForms.h"
+#include "WaitText.h"
 #include "scenario/PiNames.h"
 
 #include <algorithm>
@@ -207,15 +209,16 @@ void Records(std::ostream& out, const BootRecord& boot) {
             out << '\n';
         }
         const auto bytes = FindRecord(boot, layout);
+        const bool linked = layout.source == RecordSource::Linked;
+        const std::string source =
+            (linked ? "the record of " : "") + std::string(GuidName(layout.guid));
         if (!bytes) {
-            out << layout.name << ": not published ("
-                << (layout.source == RecordSource::Linked ? "the record of " : "no ")
-                << GuidName(layout.guid)
-                << (layout.source == RecordSource::Linked ? " points to none" : "") << ")\n";
+            out << layout.name << ": not published (" << (linked ? "" : "no ") << source
+                << (linked ? " points to none" : "") << ")\n";
             continue;
         }
         // A long record's bytes are shown beside its fields instead.
-        out << layout.name << " (" << GuidName(layout.guid) << ", "
+        out << layout.name << " (" << (linked ? "pointed to by " : "") << source << ", "
             << (layout.size > RECORD_HEX_LIMIT ? std::to_string(bytes->size()) + " bytes"
                                                : HexBytes(*bytes));
         if (bytes->size() < layout.size) {
@@ -289,6 +292,7 @@ constexpr Section SECTIONS[] = {Heading,
                                 Ppis,
                                 Hobs,
                                 Records,
+                                MemoryPolicySection,
                                 FruEepromSection,
                                 BoardIdentificationSection,
                                 ConsoleSelectionSection,
@@ -302,6 +306,7 @@ constexpr Section SECTIONS[] = {Heading,
                                 Pcd,
                                 Reset,
                                 ResetsRequested,
+                                WaitsSection,
                                 Defects,
                                 Totals};
 

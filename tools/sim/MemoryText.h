@@ -1,0 +1,14 @@
+// The text report's memory section: the memory policy's block directory, each service-table
+// entry named by the module function it points to, the buffers block 5 points to, and the
+// override-gate PPI's calls. The blocks' fields are decoded with the other policy records.
+#pragma once
+
+#include "BootRecord.h"
+
+#include <ostream>
+
+namespace vboard {
+
+void MemoryPolicySection(std::ostream& out, const BootRecord& boot);
+
+} // namespace vboard
