@@ -84,8 +84,20 @@ Described(std::vector<DefaultsVariable> variables, std::vector<DefaultsSection> 
     return defaults;
 }
 
+// `described` with deltas of the last section repeated until the file ends on an 8-byte boundary,
+// which is where its volume ends and, in the board's flash, the mapped memory: on the image
+// backend a read of even one byte past the file is a defect.
+DefaultsScenario EndingAtTheFlashEnd(DefaultsScenario described) {
+    constexpr size_t FILE_HEADER = 24;
+    while ((FILE_HEADER + vboard::DefaultsFileContents(described).size()) % 8 != 0) {
+        described.sections.back().deltas.emplace_back(FIRST_DATA, 0);
+    }
+    return described;
+}
+
 DefaultsScenario TwoSections(std::vector<DefaultsVariable> variables = {Var(u'A')}) {
-    return Described(std::move(variables), {Lists({{0, 0x42}}), Lists({{0, 0x57}})});
+    return EndingAtTheFlashEnd(Described(
+        std::move(variables), {Lists({{0, 0x42}}), Lists({{0, 0x57}}, {{FIRST_DATA, 0}})}));
 }
 
 DefaultsScenario NoFile() {
@@ -176,8 +188,9 @@ const StoreCase CASES[] = {
      .defaults = Raw(TwoSections(), [](auto& bytes) { bytes[SecondSection(bytes)] = 3; }),
      .store = Store::Unfindable},
     {.name = "SectionRunningPastTheFileEndsTheWalk",
-     .defaults =
-         Raw(TwoSections(), [](auto& bytes) { Put16(bytes, SecondSection(bytes), 0x7FFF); }),
+     .defaults = Raw(EndingAtTheFlashEnd(Described(
+                         {Var(u'A')}, {Lists({{0, 0x42}}), Lists({{0, 0x57}}, {{FIRST_DATA, 1}})})),
+                     [](auto& bytes) { Put16(bytes, SecondSection(bytes), 0x7FFF); }),
      .store = Store::Unfindable},
     {.name = "SectionShorterThanItsDataOffsetEndsTheWalk",
      .defaults =
@@ -193,7 +206,8 @@ const StoreCase CASES[] = {
      .defaults = Raw(TwoSections(), [](auto& bytes) { Put32(bytes, STORE_SIZE, 20); }),
      .store = Store::None},
     {.name = "StoreRunningPastItsSectionBuildsNoHob",
-     .defaults = Raw(TwoSections(), [](auto& bytes) { Put32(bytes, STORE_SIZE, 0xFFFFFF00); }),
+     .defaults = Raw(EndingAtTheFlashEnd(TwoSections()),
+                     [](auto& bytes) { Put32(bytes, STORE_SIZE, 0x2000); }),
      .store = Store::None},
     {.name = "VariableHeaderCrossingTheStoreEndEndsTheConversion",
      .defaults = Raw(TwoSections({Var(u'A'), Var(u'B')}),
