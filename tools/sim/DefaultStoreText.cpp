@@ -11,6 +11,10 @@ constexpr std::string_view INDENT = "  ";
 constexpr std::string_view VARIABLE_INDENT = "    ";
 constexpr size_t DUMP_LIMIT = 256;
 
+std::string Count(size_t count) {
+    return std::to_string(count) + (count == 1 ? " variable" : " variables");
+}
+
 void VariableLines(std::ostream& out, const std::vector<StoreVariable>& variables) {
     for (const StoreVariable& variable : variables) {
         out << Labelled(VARIABLE_INDENT, "\"" + VariableNameText(variable.name) + "\"",
@@ -34,7 +38,7 @@ void DefaultStoreSection(std::ostream& out, const BootRecord& boot) {
     }
     out << Labelled(INDENT, "store HOB",
                     std::to_string(findings.hob->size()) + " bytes, " +
-                        std::to_string(findings.variables.size()) + " variables");
+                        Count(findings.variables.size()));
     out << HexDump(*findings.hob, VARIABLE_INDENT, DUMP_LIMIT);
     VariableLines(out, findings.variables);
     if (!findings.converted) {
@@ -43,7 +47,7 @@ void DefaultStoreSection(std::ostream& out, const BootRecord& boot) {
     }
     out << Labelled(INDENT, "normal-format copy",
                     std::to_string(findings.convertedHob->size()) + " bytes, " +
-                        std::to_string(findings.converted->size()) + " variables");
+                        Count(findings.converted->size()));
     VariableLines(out, *findings.converted);
 }
 
