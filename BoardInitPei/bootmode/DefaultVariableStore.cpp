@@ -12,7 +12,9 @@
 //    header and the gap up to the first variable, or a store that runs past its section: the
 //    walk ends before any HOB is created;
 //  - a DeltaRecord addressing a byte outside the copied store (header copy and variables): the
-//    walk ends there, the record unapplied.
+//    walk ends there, the record unapplied. The offset maps to HOB byte 28 + (offset - gap), so
+//    an offset into the file's store header or padding reaches the header copy, shifted by the
+//    gap beyond 28, and one before that lies outside.
 // A walk that ends before a section lists the profile leaves no store to hand on: the HOB, if
 // it was created, is made unfindable (type 0xFFFE) and the result is 0x8000000E, as when no
 // section lists the profile. Sections after the one that lists the profile are never looked at.
@@ -44,7 +46,7 @@ constexpr OsProfileChoice OS_PROFILE_CHOICES[] = {{1, 0x70}, {2, 0x71}, {3, 0x72
 
 constexpr uint16_t DEFAULT_ID_STANDARD = 0;
 
-// The smallest section that holds its own header (size, type and DataOffset).
+// The section's size-and-type word, which must lie inside the file to be read.
 constexpr uint32_t SECTION_SIZE_FIELD_BYTES = 4;
 
 // The base store as copied into its HOB.
@@ -152,8 +154,8 @@ static bool WalkSections(const FfsFileHeader* file, uint16_t profileId, StoreCop
         }
         const auto* section = reinterpret_cast<const DefaultDataSectionHeader*>(bytes + offset);
         const uint32_t sectionSize = DEFAULT_SECTION_SIZE.Get(section->SizeAndType);
-        if (sectionSize < SECTION_SIZE_FIELD_BYTES || sectionSize > room ||
-            sectionSize < sizeof(DefaultDataSectionHeader) ||
+        // Below 4 bytes a section could not step on, below 6 it has no DataOffset.
+        if (sectionSize < sizeof(DefaultDataSectionHeader) || sectionSize > room ||
             sectionSize - DEFAULT_SECTION_DATA_OFFSET_BASE < section->DataOffset) {
             return false;
         }

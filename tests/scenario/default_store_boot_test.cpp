@@ -187,6 +187,15 @@ const StoreCase CASES[] = {
     {.name = "SectionSmallerThanFourBytesEndsTheWalk",
      .defaults = Raw(TwoSections(), [](auto& bytes) { bytes[SecondSection(bytes)] = 3; }),
      .store = Store::Unfindable},
+    // Two stray bytes where the next section would start (a section starts 4-byte aligned in
+    // an 8-byte aligned file, so they end inside the volume's padding, not at the flash end).
+    {.name = "SectionHeaderCrossingTheFileEndEndsTheWalk",
+     .defaults = Raw(Described({Var(u'A')}, {Lists({{0, 0x42}}), Lists({{0, 0x20}})}),
+                     [](auto& bytes) {
+                         bytes.resize((bytes.size() + 3) & ~size_t{3}, 0);
+                         bytes.insert(bytes.end(), {0x10, 0x00});
+                     }),
+     .store = Store::Unfindable},
     {.name = "SectionRunningPastTheFileEndsTheWalk",
      .defaults = Raw(EndingAtTheFlashEnd(Described(
                          {Var(u'A')}, {Lists({{0, 0x42}}), Lists({{0, 0x57}}, {{FIRST_DATA, 1}})})),
