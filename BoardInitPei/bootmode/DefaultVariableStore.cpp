@@ -131,7 +131,7 @@ static const FfsFileHeader* FindDefaultVariableDataFile() {
 static bool SectionListsProfile(const uint8_t* section, uint32_t sectionSize, uint16_t dataOffset,
                                 uint16_t profileId) {
     const uint32_t listEnd = DEFAULT_SECTION_DATA_OFFSET_BASE + dataOffset;
-    for (uint32_t at = sizeof(DefaultDataSectionHeader);
+    for (uint32_t at = sizeof(DefaultDataSection);
          at < listEnd && sectionSize - at >= sizeof(ProfileEntry); at += sizeof(ProfileEntry)) {
         const auto* entry = reinterpret_cast<const ProfileEntry*>(section + at);
         if (entry->DefaultId == DEFAULT_ID_STANDARD && entry->ProfileId == profileId) {
@@ -152,10 +152,10 @@ static bool WalkSections(const FfsFileHeader* file, uint16_t profileId, StoreCop
         if (room < SECTION_SIZE_FIELD_BYTES) {
             return false;
         }
-        const auto* section = reinterpret_cast<const DefaultDataSectionHeader*>(bytes + offset);
+        const auto* section = reinterpret_cast<const DefaultDataSection*>(bytes + offset);
         const uint32_t sectionSize = DEFAULT_SECTION_SIZE.Get(section->SizeAndType);
         // Below 4 bytes a section could not step on, below 6 it has no DataOffset.
-        if (sectionSize < sizeof(DefaultDataSectionHeader) || sectionSize > room ||
+        if (sectionSize < sizeof(DefaultDataSection) || sectionSize > room ||
             sectionSize - DEFAULT_SECTION_DATA_OFFSET_BASE < section->DataOffset) {
             return false;
         }

@@ -4,7 +4,7 @@
 // permanent memory exists.
 //
 // The defaults file (freeform, DEFAULT_VARIABLE_DATA_FILE_GUID) holds sections, each 4-byte
-// aligned after the previous one. Each section starts with a DefaultDataSectionHeader and the
+// aligned after the previous one. Each section starts with a DefaultDataSection header and the
 // ProfileEntry list of the profiles it completes; its payload, DataOffset bytes after the
 // section's offset 4, is a complete variable store in the first section and a run of
 // DeltaRecords in every later one. A profile's store is the base store plus the deltas of every
@@ -14,13 +14,13 @@
 #include "core/BitField.h"
 #include "pi/PiPpi.h"
 
-struct [[gnu::packed]] DefaultDataSectionHeader {
+struct [[gnu::packed]] DefaultDataSection {
     uint32_t SizeAndType; // DEFAULT_SECTION_SIZE: the section, these 4 bytes included
     uint16_t DataOffset;  // the payload's offset from section offset 4
 };
-static_assert(sizeof(DefaultDataSectionHeader) == 6);
-static_assert(offsetof(DefaultDataSectionHeader, SizeAndType) == 0);
-static_assert(offsetof(DefaultDataSectionHeader, DataOffset) == 4);
+static_assert(sizeof(DefaultDataSection) == 6);
+static_assert(offsetof(DefaultDataSection, SizeAndType) == 0);
+static_assert(offsetof(DefaultDataSection, DataOffset) == 4);
 inline constexpr BitField DEFAULT_SECTION_SIZE{23, 0};
 inline constexpr uint32_t DEFAULT_SECTION_DATA_OFFSET_BASE = 4;
 
