@@ -14,10 +14,6 @@ namespace {
 
 constexpr uint32_t SMX_CPUID_BIT = 1u << 6;
 
-uint64_t AllOnes(unsigned width) {
-    return width == 64 ? ~0ull : (1ull << width) - 1;
-}
-
 void CheckIoWidth(unsigned width) {
     if (width != 8 && width != 16 && width != 32) {
         throw std::invalid_argument("I/O access of width " + std::to_string(width));

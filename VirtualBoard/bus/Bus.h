@@ -27,6 +27,8 @@ inline constexpr uint32_t DEVICE_MEMORY_BASE = PCI_EXPRESS_WINDOW_BASE;
 inline constexpr uint32_t PCI_EXPRESS_WINDOW_SIZE = 0x10000000;
 inline constexpr uint32_t SIDEBAND_WINDOW_BASE = 0xFD000000;
 inline constexpr uint32_t SIDEBAND_WINDOW_SIZE = 0x01000000;
+// One sideband target's register space in the window.
+inline constexpr uint32_t SIDEBAND_PORT_SIZE = 0x10000;
 
 // What GETSEC[CAPABILITIES] returns unless the processor model says otherwise: chipset present
 // (bit 0) and the leaves ENTERACCS, EXITAC, SENTER, SEXIT, PARAMETERS, SMCTRL and WAKEUP

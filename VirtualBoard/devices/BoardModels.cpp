@@ -55,7 +55,8 @@ BoardModels::BoardModels(const Scenario& scenario, Clock& clock)
     smbusHost_.SetStuckBusy(scenario.smbusStuckBusy);
     smbusHost_.SetByteDoneLimit(scenario.smbusByteDoneLimit);
     for (uint32_t range = 0; range < scenario.pch.lpcGeneric.size(); ++range) {
-        lpc_.Set(LPC_GENERIC_RANGE0 + 4 * range, 32, scenario.pch.lpcGeneric[range] & 0x00FCFFFD);
+        lpc_.Set(LPC_GENERIC_RANGE0 + 4 * range, 32,
+                 scenario.pch.lpcGeneric[range] & LPC_GENERIC_RANGE_WRITABLE);
     }
     dmi_.SetLocked(scenario.pch.dmiLocked);
     smbus_.SetTcoLocked(scenario.pch.tcoLocked);

@@ -13,10 +13,6 @@ constexpr uint32_t EFLAGS_ZERO = 1u << 6;
 constexpr uint32_t EFLAGS_SIGN = 1u << 7;
 constexpr uint32_t EFLAGS_OVERFLOW = 1u << 11;
 
-uint64_t Mask(unsigned bytes) {
-    return bytes >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * bytes)) - 1;
-}
-
 bool IsAccessSize(int size) {
     return size == 1 || size == 2 || size == 4 || size == 8;
 }
@@ -83,7 +79,7 @@ void BusBridge::OnOut(uc_engine*, uint32_t port, int size, uint32_t value, void*
     auto& bridge = *static_cast<BusBridge*>(self);
     bridge.fence_.Run([&] {
         bridge.bus_.IoWrite(static_cast<uint16_t>(port), 8 * size,
-                            static_cast<uint32_t>(value & Mask(size)));
+                            static_cast<uint32_t>(value & AllOnes(8 * size)));
     });
 }
 
@@ -116,7 +112,7 @@ void BusBridge::OnDeviceAccess(uc_engine*, uc_mem_type type, uint64_t address, i
                             bridge.bus_.MemRead(static_cast<uint32_t>(address), 8 * bytes)};
         } else {
             bridge.bus_.MemWrite(static_cast<uint32_t>(address), 8 * bytes,
-                                 static_cast<uint64_t>(value) & Mask(bytes));
+                                 static_cast<uint64_t>(value) & AllOnes(8 * bytes));
         }
     });
 }
@@ -131,7 +127,7 @@ uint64_t BusBridge::OnDeviceRead(uc_engine*, uint64_t offset, unsigned size, voi
             throw std::logic_error("device read at " + HexAddress(static_cast<uint32_t>(address)) +
                                    " without its memory hook");
         }
-        return (read.value >> (8 * (address - read.address))) & Mask(size);
+        return (read.value >> (8 * (address - read.address))) & AllOnes(8 * size);
     });
 }
 
