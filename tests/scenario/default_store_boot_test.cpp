@@ -306,3 +306,40 @@ TEST_P(DefaultStoreBoot, BuildsTheStoreOfTheProfile) {
 }
 
 } // namespace
+
+namespace {
+
+class DefaultStoreHobFailure : public testing::TestWithParam<std::string> {};
+
+INSTANTIATE_TEST_SUITE_P(Backends, DefaultStoreHobFailure, testing::ValuesIn(BACKENDS),
+                         [](const auto& info) { return info.param; });
+
+// The store HOB that cannot be created leaves nothing behind, and the boot goes on.
+TEST_P(DefaultStoreHobFailure, NoStoreAndTheBootGoesOn) {
+    Scenario scenario = vboard::DefaultScenario();
+    scenario.bootMode = BOOT_IN_RECOVERY_MODE;
+    // The module's CreateHob calls before the store's: every HOB after the hand-off HOB.
+    const ScenarioBoot normal = BootScenario(GetParam(), scenario);
+    uint32_t before = 0;
+    for (const vboard::HobRecord& hob : normal.record.hobs) {
+        if (Named(hob, AUTHENTICATED_VARIABLE_STORE_GUID)) {
+            break;
+        }
+        before += hob.type != HOB_TYPE_HANDOFF ? 1 : 0;
+    }
+    scenario.faults.failCreateHob = before + 1;
+    const ScenarioBoot boot = BootScenario(GetParam(), scenario);
+    EXPECT_EQ(boot.record.defects, std::vector<std::string>{});
+    EXPECT_EQ(boot.record.mainSequenceStatus, normal.record.mainSequenceStatus);
+    for (const vboard::HobRecord& hob : boot.record.hobs) {
+        EXPECT_NE(hob.type, HOB_TYPE_UNUSED);
+        EXPECT_FALSE(Named(hob, AUTHENTICATED_VARIABLE_STORE_GUID));
+        EXPECT_FALSE(Named(hob, NORMAL_VARIABLE_STORE_GUID));
+    }
+    // Only the store and its copy are missing.
+    EXPECT_EQ(boot.record.hobs.size(), normal.record.hobs.size() - 2);
+    // Boot-mode determination still ran after it.
+    EXPECT_EQ(boot.record.bootMode, BOOT_IN_RECOVERY_MODE);
+}
+
+} // namespace
