@@ -21,16 +21,27 @@ TEST(JsonReport, MembersInContractOrder) {
     for (const auto& [key, value] : report.items()) {
         keys.push_back(key);
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"scenario",     "backend",
-                                              "image_base",   "status",
-                                              "boot_mode",    "post_codes",
-                                              "ppis",         "hobs",
-                                              "records",      "memory_buffers",
-                                              "pcd",          "board",
-                                              "pch",          "boot_mode_decision",
-                                              "me_functions", "gpio",
-                                              "reset",        "resets_requested",
-                                              "waits",        "defects",
+    EXPECT_EQ(keys, (std::vector<std::string>{"scenario",
+                                              "backend",
+                                              "image_base",
+                                              "status",
+                                              "boot_mode",
+                                              "post_codes",
+                                              "ppis",
+                                              "hobs",
+                                              "records",
+                                              "memory_buffers",
+                                              "pcd",
+                                              "board",
+                                              "pch",
+                                              "boot_mode_decision",
+                                              "default_store",
+                                              "me_functions",
+                                              "gpio",
+                                              "reset",
+                                              "resets_requested",
+                                              "waits",
+                                              "defects",
                                               "stats"}));
 }
 

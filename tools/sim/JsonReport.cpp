@@ -1,6 +1,7 @@
 #include "JsonReport.h"
 
 #include "BoardJson.h"
+#include "DefaultStoreJson.h"
 #include "GpioJson.h"
 #include "JsonForms.h"
 #include "MemoryJson.h"
@@ -118,6 +119,7 @@ constexpr Member MEMBERS[] = {
     {"board", BoardJson},
     {"pch", PchJson},
     {"boot_mode_decision", BootModeDecisionJson},
+    {"default_store", DefaultStoreJson},
     {"me_functions", MeFunctionsJson},
     {"gpio", GpioJson},
     {"reset", Reset},

@@ -1,6 +1,7 @@
 #include "TextReport.h"
 
 #include "BoardText.h"
+#include "DefaultStoreText.h"
 #include "GpioText.h"
 #include "HobText.h"
 #include "MemoryText.h"
@@ -284,6 +285,7 @@ constexpr Section SECTIONS[] = {Heading,
                                 ConsoleSelectionSection,
                                 PchSection,
                                 BootModeSection,
+                                DefaultStoreSection,
                                 MeFunctionsSection,
                                 GpioPadsSection,
                                 GpeGroupMapSection,
