@@ -8,7 +8,12 @@
 
 #include <sstream>
 
-namespace vboard {
+namespace sim {
+
+using vboard::BootRecord;
+using vboard::CacheRequest;
+using vboard::HobRecord;
+
 namespace {
 
 using json = nlohmann::json;
@@ -96,4 +101,4 @@ TEST(PermanentMemoryReport, AShortHobIsNotDecoded) {
 }
 
 } // namespace
-} // namespace vboard
+} // namespace sim

@@ -3,7 +3,10 @@
 #include "HobText.h"
 #include "scenario/PiNames.h"
 
-namespace vboard {
+namespace sim {
+
+using vboard::FormatGuid;
+using vboard::HobRecord;
 
 void AddDecodedHobFields(nlohmann::ordered_json& entry, const HobRecord& hob) {
     switch (hob.type) {
@@ -35,4 +38,4 @@ void AddDecodedHobFields(nlohmann::ordered_json& entry, const HobRecord& hob) {
     }
 }
 
-} // namespace vboard
+} // namespace sim

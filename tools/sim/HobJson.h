@@ -6,10 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
-namespace vboard {
+namespace sim {
 
 // Adds `resource`, `allocation` or `cpu` to a HOB's entry, by its type; nothing for other types
 // or a HOB too short for its layout.
-void AddDecodedHobFields(nlohmann::ordered_json& entry, const HobRecord& hob);
+void AddDecodedHobFields(nlohmann::ordered_json& entry, const vboard::HobRecord& hob);
 
-} // namespace vboard
+} // namespace sim

@@ -10,15 +10,15 @@
 #include <utility>
 #include <vector>
 
-namespace vboard {
+namespace sim {
+
+using vboard::HobRecord;
+using vboard::ResourceTypeName;
 
 namespace {
 
 // Large GUID HOBs (a variable store) would bury the rest of the report.
 constexpr size_t DUMP_LIMIT = 256;
-std::string GuidText(const Guid& guid) {
-    return WithName(FormatGuid(guid), GuidName(guid));
-}
 
 std::string TooShort(const HobRecord& hob, std::string_view indent) {
     return std::string(indent) + "too short to decode; data:\n" +
@@ -31,8 +31,7 @@ std::string Handoff(const HobRecord& hob, std::string_view indent) {
         return TooShort(hob, indent);
     }
     return Labelled(indent, "Version", Hex(table->Version, 8)) +
-           Labelled(indent, "BootMode",
-                    WithName(Hex(table->BootMode, 2), BootModeName(table->BootMode))) +
+           Labelled(indent, "BootMode", BootModeText(table->BootMode)) +
            Labelled(indent, "EfiMemoryTop", Hex(table->EfiMemoryTop, 16)) +
            Labelled(indent, "EfiMemoryBottom", Hex(table->EfiMemoryBottom, 16)) +
            Labelled(indent, "EfiFreeMemoryTop", Hex(table->EfiFreeMemoryTop, 16)) +
@@ -179,4 +178,4 @@ std::string HobDetails(const HobRecord& hob, std::string_view indent) {
     return known != nullptr ? known->details(hob, indent) : Undecoded(hob, indent);
 }
 
-} // namespace vboard
+} // namespace sim

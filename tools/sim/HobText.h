@@ -12,12 +12,12 @@
 #include <string_view>
 #include <vector>
 
-namespace vboard {
+namespace sim {
 
 // The whole HOB as the module laid it out, rebuilt from the record, viewed as the PI layout `T`;
 // nothing when the HOB is too short for it.
 template <typename T>
-std::optional<T> HobAs(const HobRecord& hob) {
+std::optional<T> HobAs(const vboard::HobRecord& hob) {
     std::vector<uint8_t> bytes(sizeof(HobHeader), 0);
     const HobHeader header{hob.type, hob.length, 0};
     std::memcpy(bytes.data(), &header, sizeof header);
@@ -38,6 +38,6 @@ std::optional<T> HobAs(const HobRecord& hob) {
 std::string_view HobTypeName(uint16_t type);
 
 // The lines below a HOB's heading: decoded fields, or a hex dump of what is not decoded.
-std::string HobDetails(const HobRecord& hob, std::string_view indent);
+std::string HobDetails(const vboard::HobRecord& hob, std::string_view indent);
 
-} // namespace vboard
+} // namespace sim
