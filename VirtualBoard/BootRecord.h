@@ -125,6 +125,7 @@ struct BootRecord {
     BoardObservations board;
     PchObservations pch;
     GpioObservations gpio;
+    std::optional<std::vector<uint8_t>> osProfile; // the OsProfile variable, when there is one
     MemoryObservations memory;
     std::vector<WaitRecord> waits; // in the order they began
     std::vector<std::string> defects;
