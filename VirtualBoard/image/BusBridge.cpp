@@ -25,20 +25,41 @@ constexpr std::string_view READ_PRIMITIVES[] = {
 
 BusBridge::BusBridge(Unicorn& engine, Bus& bus, HookFence& fence, GuestMemory& memory,
                      ExecutionCounter& counter, const CodeNames& names)
-    : engine_(engine), bus_(bus), fence_(fence), memory_(memory), counter_(counter), names_(names) {
+    : engine_(engine), bus_(&bus), fence_(fence), memory_(memory), counter_(counter),
+      names_(names) {
     engine_.AddInstructionHook(UC_X86_INS_IN, &BusBridge::OnIn, this);
     engine_.AddInstructionHook(UC_X86_INS_OUT, &BusBridge::OnOut, this);
     engine_.AddInstructionHook(UC_X86_INS_CPUID, &BusBridge::OnCpuid, this);
 }
 
 void BusBridge::MapDecodedRanges() {
-    for (const MemoryRange& range : bus_.DecodedMemoryRanges()) {
+    builtRanges_ = bus_->DecodedMemoryRanges();
+    for (const MemoryRange& range : builtRanges_) {
         MapDevicePages(range.base, range.size);
     }
+    builtRuns_ = runs_.size();
+}
+
+bool BusBridge::MapsAsBuiltOn(const Bus& bus) const {
+    return bus.DecodedMemoryRanges() == builtRanges_;
+}
+
+void BusBridge::MoveTo(Bus& bus) {
+    if (!MapsAsBuiltOn(bus)) {
+        throw std::logic_error("the bus decodes other memory than the one the bridge was built on");
+    }
+    while (runs_.size() > builtRuns_) {
+        const DeviceRun& run = runs_.back();
+        engine_.RemoveHook(run.access);
+        memory_.ReleaseDevicePages(run.base);
+        runs_.pop_back();
+    }
+    bus_ = &bus;
+    read_ = {};
 }
 
 bool BusBridge::MapDecodedRangeAt(uint64_t address) {
-    for (const MemoryRange& range : bus_.DecodedMemoryRanges()) {
+    for (const MemoryRange& range : bus_->DecodedMemoryRanges()) {
         if (address >= range.base && address - range.base < range.size) {
             MapDevicePages(range.base, range.size);
             return IsDevicePage(address);
@@ -60,26 +81,27 @@ bool BusBridge::IsDevicePage(uint64_t address) const {
 
 void BusBridge::MapDevicePages(uint32_t base, uint32_t size) {
     for (const auto& [runBase, runSize] : memory_.ClaimDevicePages(base, size)) {
-        DeviceRun& run = runs_.emplace_back(DeviceRun{this, runBase});
+        DeviceRun& run = runs_.emplace_back(DeviceRun{this, runBase, 0});
         CheckUnicorn(uc_mmio_map(engine_.get(), runBase, runSize, &BusBridge::OnDeviceRead, &run,
                                  &BusBridge::OnDeviceWrite, &run),
                      "mapping device memory");
-        engine_.AddHook(UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, &BusBridge::OnDeviceAccess, this,
-                        runBase, uint64_t{runBase} + runSize - 1);
+        run.access =
+            engine_.AddHook(UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, &BusBridge::OnDeviceAccess, this,
+                            runBase, uint64_t{runBase} + runSize - 1);
     }
 }
 
 uint32_t BusBridge::OnIn(uc_engine*, uint32_t port, int size, void* self) {
     auto& bridge = *static_cast<BusBridge*>(self);
     return bridge.fence_.Run(
-        [&] { return bridge.bus_.IoRead(static_cast<uint16_t>(port), 8 * size); }, ~0u);
+        [&] { return bridge.bus_->IoRead(static_cast<uint16_t>(port), 8 * size); }, ~0u);
 }
 
 void BusBridge::OnOut(uc_engine*, uint32_t port, int size, uint32_t value, void* self) {
     auto& bridge = *static_cast<BusBridge*>(self);
     bridge.fence_.Run([&] {
-        bridge.bus_.IoWrite(static_cast<uint16_t>(port), 8 * size,
-                            static_cast<uint32_t>(value & AllOnes(8 * size)));
+        bridge.bus_->IoWrite(static_cast<uint16_t>(port), 8 * size,
+                             static_cast<uint32_t>(value & AllOnes(8 * size)));
     });
 }
 
@@ -87,7 +109,7 @@ void BusBridge::OnOut(uc_engine*, uint32_t port, int size, uint32_t value, void*
 int BusBridge::OnCpuid(uc_engine*, void* self) {
     auto& bridge = *static_cast<BusBridge*>(self);
     bridge.fence_.Run([&] {
-        const auto registers = bridge.bus_.Cpuid(bridge.engine_.Read(UC_X86_REG_EAX));
+        const auto registers = bridge.bus_->Cpuid(bridge.engine_.Read(UC_X86_REG_EAX));
         bridge.engine_.Write(UC_X86_REG_EAX, registers[0]);
         bridge.engine_.Write(UC_X86_REG_EBX, registers[1]);
         bridge.engine_.Write(UC_X86_REG_ECX, registers[2]);
@@ -109,10 +131,10 @@ void BusBridge::OnDeviceAccess(uc_engine*, uc_mem_type type, uint64_t address, i
         const auto bytes = static_cast<unsigned>(size);
         if (type == UC_MEM_READ) {
             bridge.read_ = {address, bytes,
-                            bridge.bus_.MemRead(static_cast<uint32_t>(address), 8 * bytes)};
+                            bridge.bus_->MemRead(static_cast<uint32_t>(address), 8 * bytes)};
         } else {
-            bridge.bus_.MemWrite(static_cast<uint32_t>(address), 8 * bytes,
-                                 static_cast<uint64_t>(value) & AllOnes(8 * bytes));
+            bridge.bus_->MemWrite(static_cast<uint32_t>(address), 8 * bytes,
+                                  static_cast<uint64_t>(value) & AllOnes(8 * bytes));
         }
     });
 }
@@ -161,7 +183,7 @@ void BusBridge::OnReadPrimitive(uc_engine* engine, uint64_t, uint32_t, void* sel
     uint32_t caller = 0;
     if (uc_reg_read(engine, UC_X86_REG_ESP, &esp) == UC_ERR_OK &&
         uc_mem_read(engine, esp, &caller, sizeof caller) == UC_ERR_OK) {
-        bridge.bus_.NoteCaller(caller);
+        bridge.bus_->NoteCaller(caller);
     }
 }
 
@@ -172,24 +194,24 @@ void BusBridge::Answer(const EmulatedSite& site) {
     };
     switch (site.op) {
     case EmulatedOp::ReadMsr:
-        wide(bus_.ReadMsr(engine_.Read(UC_X86_REG_ECX)));
+        wide(bus_->ReadMsr(engine_.Read(UC_X86_REG_ECX)));
         break;
     case EmulatedOp::WriteMsr:
-        bus_.WriteMsr(engine_.Read(UC_X86_REG_ECX),
-                      uint64_t{engine_.Read(UC_X86_REG_EDX)} << 32 | engine_.Read(UC_X86_REG_EAX));
+        bus_->WriteMsr(engine_.Read(UC_X86_REG_ECX),
+                       uint64_t{engine_.Read(UC_X86_REG_EDX)} << 32 | engine_.Read(UC_X86_REG_EAX));
         break;
     case EmulatedOp::ReadTsc:
-        wide(bus_.ReadTsc());
+        wide(bus_->ReadTsc());
         break;
     case EmulatedOp::ReadCr4:
-        engine_.Write(GENERAL_REGISTERS[site.gpr], bus_.Cr4());
+        engine_.Write(GENERAL_REGISTERS[site.gpr], bus_->Cr4());
         break;
     case EmulatedOp::WriteCr4:
-        bus_.SetCr4(engine_.Read(GENERAL_REGISTERS[site.gpr]));
+        bus_->SetCr4(engine_.Read(GENERAL_REGISTERS[site.gpr]));
         break;
     case EmulatedOp::RdRand: {
         uint32_t value = 0;
-        const bool delivered = bus_.RdRand(&value);
+        const bool delivered = bus_->RdRand(&value);
         engine_.Write(GENERAL_REGISTERS[site.gpr], delivered ? value : 0);
         const uint32_t flags =
             engine_.Read(UC_X86_REG_EFLAGS) & ~(EFLAGS_CARRY | EFLAGS_PARITY | EFLAGS_ADJUST |
@@ -199,7 +221,7 @@ void BusBridge::Answer(const EmulatedSite& site) {
     }
     case EmulatedOp::GetSec:
         engine_.Write(UC_X86_REG_EAX,
-                      bus_.GetSec(engine_.Read(UC_X86_REG_EAX), engine_.Read(UC_X86_REG_EBX)));
+                      bus_->GetSec(engine_.Read(UC_X86_REG_EAX), engine_.Read(UC_X86_REG_EBX)));
         break;
     }
     engine_.Write(UC_X86_REG_EIP, site.address + site.length);

@@ -31,6 +31,12 @@ public:
 
     // Maps the free pages of every range the bus decodes now.
     void MapDecodedRanges();
+    // Whether `bus` decodes now the ranges MapDecodedRanges mapped, so that the bridge, moved
+    // to it, maps guest memory just as a bridge built on it would.
+    bool MapsAsBuiltOn(const Bus& bus) const;
+    // Moves the bridge to `bus` (MapsAsBuiltOn it): the device ranges mapped since
+    // MapDecodedRanges, for windows the module moved, are unmapped again.
+    void MoveTo(Bus& bus);
     // Decode windows move while the module programs base addresses. When the bus now decodes
     // `address`, or it lies in device memory at all, maps that range (or page) and returns true;
     // the faulting access is then retried.
@@ -44,6 +50,7 @@ private:
     struct DeviceRun {
         BusBridge* bridge;
         uint32_t base;
+        uc_hook access; // the memory hook over the run
     };
     struct SiteHook {
         BusBridge* bridge;
@@ -72,12 +79,14 @@ private:
     static void OnReadPrimitive(uc_engine* engine, uint64_t address, uint32_t size, void* self);
 
     Unicorn& engine_;
-    Bus& bus_;
+    Bus* bus_;
     HookFence& fence_;
     GuestMemory& memory_;
     ExecutionCounter& counter_;
     const CodeNames& names_;
     std::deque<DeviceRun> runs_;
+    std::vector<MemoryRange> builtRanges_; // what MapDecodedRanges mapped
+    size_t builtRuns_ = 0;                 // the runs it mapped, first in runs_
     std::deque<SiteHook> sites_;
     DeviceRead read_;
 };

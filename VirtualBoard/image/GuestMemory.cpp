@@ -108,6 +108,18 @@ std::vector<std::pair<uint32_t, uint32_t>> GuestMemory::ClaimDevicePages(uint32_
     return runs;
 }
 
+void GuestMemory::ReleaseDevicePages(uint32_t pageBase) {
+    const auto region = std::ranges::find_if(regions_, [&](const auto& candidate) {
+        return candidate->kind == RegionKind::Device && candidate->pageBase == pageBase;
+    });
+    if (region == regions_.end()) {
+        throw std::logic_error("no device range at " + Hex(pageBase));
+    }
+    CheckUnicorn(uc_mem_unmap(engine_, pageBase, (*region)->pageEnd - pageBase),
+                 "unmapping device memory");
+    regions_.erase(region);
+}
+
 const GuestRegion* GuestMemory::Find(uint64_t address, uint64_t length) const {
     for (const auto& region : regions_) {
         if (region->Contains(address, length)) {
