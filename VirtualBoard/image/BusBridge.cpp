@@ -49,13 +49,11 @@ void BusBridge::MoveTo(Bus& bus) {
         throw std::logic_error("the bus decodes other memory than the one the bridge was built on");
     }
     while (runs_.size() > builtRuns_) {
-        const DeviceRun& run = runs_.back();
-        engine_.RemoveHook(run.access);
-        memory_.ReleaseDevicePages(run.base);
+        memory_.ReleaseDevicePages(runs_.back().base);
         runs_.pop_back();
     }
     bus_ = &bus;
-    read_ = {};
+    wide_ = {};
 }
 
 bool BusBridge::MapDecodedRangeAt(uint64_t address) {
@@ -81,13 +79,10 @@ bool BusBridge::IsDevicePage(uint64_t address) const {
 
 void BusBridge::MapDevicePages(uint32_t base, uint32_t size) {
     for (const auto& [runBase, runSize] : memory_.ClaimDevicePages(base, size)) {
-        DeviceRun& run = runs_.emplace_back(DeviceRun{this, runBase, 0});
+        DeviceRun& run = runs_.emplace_back(DeviceRun{this, runBase});
         CheckUnicorn(uc_mmio_map(engine_.get(), runBase, runSize, &BusBridge::OnDeviceRead, &run,
                                  &BusBridge::OnDeviceWrite, &run),
                      "mapping device memory");
-        run.access =
-            engine_.AddHook(UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, &BusBridge::OnDeviceAccess, this,
-                            runBase, uint64_t{runBase} + runSize - 1);
     }
 }
 
@@ -118,43 +113,86 @@ int BusBridge::OnCpuid(uc_engine*, void* self) {
     return 1;
 }
 
-void BusBridge::OnDeviceAccess(uc_engine*, uc_mem_type type, uint64_t address, int size,
-                               int64_t value, void* self) {
-    auto& bridge = *static_cast<BusBridge*>(self);
-    bridge.fence_.Run([&] {
-        if (!IsAccessSize(size)) {
-            throw bridge.names_.Defect("a " + std::to_string(size) +
-                                           "-byte access to device memory at " +
-                                           HexAddress(static_cast<uint32_t>(address)),
-                                       bridge.engine_.Read(UC_X86_REG_EIP));
-        }
-        const auto bytes = static_cast<unsigned>(size);
-        if (type == UC_MEM_READ) {
-            bridge.read_ = {address, bytes,
-                            bridge.bus_->MemRead(static_cast<uint32_t>(address), 8 * bytes)};
-        } else {
-            bridge.bus_->MemWrite(static_cast<uint32_t>(address), 8 * bytes,
-                                  static_cast<uint64_t>(value) & AllOnes(8 * bytes));
-        }
-    });
-}
-
 uint64_t BusBridge::OnDeviceRead(uc_engine*, uint64_t offset, unsigned size, void* run) {
     const auto& device = *static_cast<DeviceRun*>(run);
     BusBridge& bridge = *device.bridge;
-    return bridge.fence_.Run([&] {
-        const uint64_t address = device.base + offset;
-        const DeviceRead& read = bridge.read_;
-        if (address < read.address || address + size > read.address + read.size) {
-            throw std::logic_error("device read at " + HexAddress(static_cast<uint32_t>(address)) +
-                                   " without its memory hook");
-        }
-        return (read.value >> (8 * (address - read.address))) & AllOnes(8 * size);
-    });
+    return bridge.fence_.Run(
+        [&] { return bridge.DeviceRead(static_cast<uint32_t>(device.base + offset), size); });
 }
 
-// The memory hook already made the write, at its full width.
-void BusBridge::OnDeviceWrite(uc_engine*, uint64_t, unsigned, uint64_t, void*) {}
+void BusBridge::OnDeviceWrite(uc_engine*, uint64_t offset, unsigned size, uint64_t value,
+                              void* run) {
+    const auto& device = *static_cast<DeviceRun*>(run);
+    BusBridge& bridge = *device.bridge;
+    bridge.fence_.Run(
+        [&] { bridge.DeviceWrite(static_cast<uint32_t>(device.base + offset), size, value); });
+}
+
+bool BusBridge::InWideAccess(uint32_t address, unsigned size, bool store) const {
+    return wide_.pending && wide_.store == store && address == wide_.address + wide_.bytesDone &&
+           wide_.bytesDone + size <= 8;
+}
+
+uint64_t BusBridge::DeviceRead(uint32_t address, unsigned size) {
+    if (!IsAccessSize(static_cast<int>(size))) {
+        throw names_.Defect("a " + std::to_string(size) + "-byte access to device memory at " +
+                                HexAddress(address),
+                            engine_.Read(UC_X86_REG_EIP));
+    }
+    if (!InWideAccess(address, size, false)) {
+        return bus_->MemRead(address, 8 * size);
+    }
+    if (wide_.bytesDone == 0) {
+        wide_.value = bus_->MemRead(address, 64);
+    }
+    const uint64_t part = (wide_.value >> (8 * wide_.bytesDone)) & AllOnes(8 * size);
+    wide_.bytesDone += size;
+    wide_.pending = wide_.bytesDone < 8;
+    return part;
+}
+
+void BusBridge::DeviceWrite(uint32_t address, unsigned size, uint64_t value) {
+    if (!IsAccessSize(static_cast<int>(size))) {
+        throw names_.Defect("a " + std::to_string(size) + "-byte access to device memory at " +
+                                HexAddress(address),
+                            engine_.Read(UC_X86_REG_EIP));
+    }
+    value &= AllOnes(8 * size);
+    if (!InWideAccess(address, size, true)) {
+        bus_->MemWrite(address, 8 * size, value);
+        return;
+    }
+    wide_.value |= value << (8 * wide_.bytesDone);
+    wide_.bytesDone += size;
+    if (wide_.bytesDone == 8) {
+        wide_.pending = false;
+        bus_->MemWrite(wide_.address, 64, wide_.value);
+    }
+}
+
+void BusBridge::AnnounceAt(const std::vector<WideAccessSite>& sites) {
+    for (const WideAccessSite& site : sites) {
+        WideHook& hook = wideSites_.emplace_back(WideHook{this, site});
+        engine_.AddHook(UC_HOOK_CODE, &BusBridge::OnWideAccess, &hook, site.address, site.address);
+    }
+}
+
+// Before the instruction runs: its operand's address from the registers it names.
+void BusBridge::OnWideAccess(uc_engine*, uint64_t, uint32_t, void* hook) {
+    const auto& wide = *static_cast<WideHook*>(hook);
+    BusBridge& bridge = *wide.bridge;
+    bridge.fence_.Run([&] {
+        const MemoryOperand& operand = wide.site.operand;
+        uint32_t address = operand.displacement;
+        if (operand.base) {
+            address += bridge.engine_.Read(GENERAL_REGISTERS[*operand.base]);
+        }
+        if (operand.index) {
+            address += bridge.engine_.Read(GENERAL_REGISTERS[*operand.index]) * operand.scale;
+        }
+        bridge.wide_ = {true, wide.site.store, address, 0, 0};
+    });
+}
 
 void BusBridge::AnswerAt(const std::vector<EmulatedSite>& sites) {
     for (const EmulatedSite& site : sites) {

@@ -2,6 +2,7 @@
 
 #include "MemoryMap.h"
 #include "image/EmulatedSites.h"
+#include "image/WideAccessSites.h"
 
 #include <algorithm>
 #include <array>
@@ -71,6 +72,7 @@ ImageGuest::ImageGuest(Bus& bus, XipImage image, LinkerMap map, const ImageGuest
     std::memset(code.host, OPCODE_INT3, code.pageEnd - code.pageBase);
     for (const CodeRange& range : image_.code) {
         bridge_.AnswerAt(FindEmulatedSites(image_.BytesOf(range), range.address));
+        bridge_.AnnounceAt(FindWideAccessSites(image_.BytesOf(range), range.address));
     }
     bridge_.NoteReadCallers(map_);
     bridge_.MapDecodedRanges();
@@ -94,11 +96,11 @@ bool ImageGuest::Restart(Bus& bus) {
     const std::vector<uint64_t> exits = services_.Exits();
     CheckUnicorn(uc_ctl_set_exits(engine_.get(), exits.data(), exits.size()),
                  "setting the emulator exits");
-    // An entry's translation holds whether it was an exit; code that ran from RAM is gone.
+    // An entry's translation holds whether it was an exit. RAM is mapped without execute
+    // permission, so no code was ever translated there.
     engine_.ForgetCode(options_.servicesBase,
                        uint64_t{options_.servicesBase} + options_.servicesSize);
     for (RamRegion& ram : ram_) {
-        engine_.ForgetCode(ram.region->pageBase, ram.region->pageEnd);
         ram.current = false;
     }
     bridge_.MoveTo(bus);
