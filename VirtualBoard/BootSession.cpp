@@ -8,7 +8,9 @@
 #include "ObserveMemory.h"
 #include "ObservePch.h"
 #include "ObservePolicies.h"
+#include "bus/BootAbort.h"
 #include "devices/BoardModels.h"
+#include "firmware-volume/BoardFlash.h"
 #include "pi/Guids.h"
 
 #include <array>
@@ -27,6 +29,20 @@ FoundationMemory MapFoundationMemory(Guest& guest) {
     return memory;
 }
 
+// The volumes end to end, the last ending at the top of the flash region.
+void PlaceFirmwareVolumes(Guest& guest, PeiFoundation& foundation, const Scenario& scenario) {
+    std::vector<uint8_t> flash;
+    std::vector<size_t> offsets;
+    for (const std::vector<uint8_t>& volume : BoardFirmwareVolumes(scenario)) {
+        offsets.push_back(flash.size());
+        flash.insert(flash.end(), volume.begin(), volume.end());
+    }
+    const uint32_t base = guest.MapFlash(FIRMWARE_VOLUMES_REGION, FIRMWARE_VOLUMES_TOP, flash);
+    for (const size_t offset : offsets) {
+        foundation.volumes().AddVolume(base + static_cast<uint32_t>(offset));
+    }
+}
+
 bool IsHostBackend(const Guest& guest) {
     return guest.BackendName() == "host";
 }
@@ -39,6 +55,7 @@ BootSession::BootSession(Board& board, Guest& guest) : board_(board), guest_(gue
     }
     foundation_ =
         std::make_unique<PeiFoundation>(guest_, board_.scenario(), MapFoundationMemory(guest_));
+    PlaceFirmwareVolumes(guest_, *foundation_, board_.scenario());
     modules_ = std::make_unique<OtherModules>(*foundation_, board_.scenario());
     guest_.SetIdtr(foundation_->IdtLimit(), foundation_->IdtBase());
     if (IsHostBackend(guest_)) {
@@ -62,6 +79,10 @@ StatusCode BootSession::InstallExternalTuningPpi() {
 
 StatusCode BootSession::InstallResetRequestPpi() {
     return modules_->InstallResetRequestPpi();
+}
+
+StatusCode BootSession::InstallCachePpi() {
+    return modules_->InstallCachePpi();
 }
 
 StatusCode BootSession::InstallOverrideGatePpi() {
@@ -89,6 +110,13 @@ std::optional<StatusCode> BootSession::InstallVariablePpi() {
 }
 
 StatusCode BootSession::InstallPermanentMemory() {
+    for (const ScenarioResource& resource : board_.scenario().memory.resources) {
+        if (!foundation_->hobs().AddResourceDescriptor(resource.type, resource.attribute,
+                                                       resource.start, resource.length)) {
+            throw BootAbort("the HOB list has no room for the resource descriptors of permanent "
+                            "memory");
+        }
+    }
     return foundation_->InstallPermanentMemoryPpi();
 }
 
@@ -107,9 +135,16 @@ BootRecord BootSession::Record() const {
     record.hobs = foundation_->hobs().Decode(hobDefects);
     record.pcd = modules_->pcd().Calls();
     record.resetsRequested = modules_->resetRequest().Requests();
+    record.cacheRequests = modules_->cache().Requests();
     record.board = ObserveBoard(board_.models());
     record.pch = ObservePch(board_.models(), board_.scenario(), *modules_);
     record.gpio = ObserveGpio(board_.models());
+    for (const ScenarioVariable& variable : board_.scenario().variables) {
+        if (variable.name == u"OsProfile" &&
+            std::memcmp(&variable.guid, &OS_PROFILE_VARIABLE_GUID, sizeof(Guid)) == 0) {
+            record.osProfile = variable.data;
+        }
+    }
     record.memory = ObserveMemory(record.ppis, guest_, *modules_);
     AddMemoryPolicyData(record);
     for (const ObservedWait& wait : board_.bus().waits().Waits()) {

@@ -72,6 +72,14 @@ bool BusBridge::MapDecodedRangeAt(uint64_t address) {
     return false;
 }
 
+void BusBridge::CheckAccessSize(uint64_t address, int size) const {
+    if (!IsAccessSize(size)) {
+        throw names_.Defect("a " + std::to_string(size) + "-byte access to device memory at " +
+                                HexAddress(static_cast<uint32_t>(address)),
+                            engine_.Read(UC_X86_REG_EIP));
+    }
+}
+
 bool BusBridge::IsDevicePage(uint64_t address) const {
     const GuestRegion* region = memory_.Find(address);
     return region != nullptr && region->kind == RegionKind::Device;
@@ -134,11 +142,7 @@ bool BusBridge::InWideAccess(uint32_t address, unsigned size, bool store) const 
 }
 
 uint64_t BusBridge::DeviceRead(uint32_t address, unsigned size) {
-    if (!IsAccessSize(static_cast<int>(size))) {
-        throw names_.Defect("a " + std::to_string(size) + "-byte access to device memory at " +
-                                HexAddress(address),
-                            engine_.Read(UC_X86_REG_EIP));
-    }
+    CheckAccessSize(address, static_cast<int>(size));
     if (!InWideAccess(address, size, false)) {
         return bus_->MemRead(address, 8 * size);
     }
@@ -152,11 +156,7 @@ uint64_t BusBridge::DeviceRead(uint32_t address, unsigned size) {
 }
 
 void BusBridge::DeviceWrite(uint32_t address, unsigned size, uint64_t value) {
-    if (!IsAccessSize(static_cast<int>(size))) {
-        throw names_.Defect("a " + std::to_string(size) + "-byte access to device memory at " +
-                                HexAddress(address),
-                            engine_.Read(UC_X86_REG_EIP));
-    }
+    CheckAccessSize(address, static_cast<int>(size));
     value &= AllOnes(8 * size);
     if (!InWideAccess(address, size, true)) {
         bus_->MemWrite(address, 8 * size, value);

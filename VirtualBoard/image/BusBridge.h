@@ -75,6 +75,8 @@ private:
 
     void MapDevicePages(uint32_t base, uint32_t size);
     bool IsDevicePage(uint64_t address) const;
+    // A size the bus cannot take is the module's defect.
+    void CheckAccessSize(uint64_t address, int size) const;
     void Answer(const EmulatedSite& site);
 
     static uint32_t OnIn(uc_engine* engine, uint32_t port, int size, void* self);

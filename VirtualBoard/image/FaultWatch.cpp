@@ -64,6 +64,7 @@ bool FaultWatch::OnUnmapped(uc_engine*, uc_mem_type type, uint64_t address, int 
     return watch.fence_.Run([&] {
         if (type != UC_MEM_FETCH_UNMAPPED && !watch.StackOverflowed(address) &&
             watch.bridge_.MapDecodedRangeAt(address)) {
+            // The access is retried and reaches the device callbacks of the page.
             return true;
         }
         throw watch.Unmapped(type, address, size);

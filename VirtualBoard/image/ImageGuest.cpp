@@ -103,6 +103,11 @@ bool ImageGuest::Restart(Bus& bus) {
     for (RamRegion& ram : ram_) {
         ram.current = false;
     }
+    // Flash a boot maps holds that boot's contents and may differ in size: it is mapped anew.
+    for (const GuestRegion* region : flash_) {
+        memory_.Release(*region);
+    }
+    flash_.clear();
     bridge_.MoveTo(bus);
     counter_.Restart(bus.trace());
     return true;
@@ -148,6 +153,21 @@ uint32_t ImageGuest::MapRam(std::string_view name, uint32_t preferredBase, uint3
     }
     ram_.push_back({&region, true});
     return region.base;
+}
+
+// Mapped as read-only RAM rather than as the module's flash, so that a write to it is reported
+// by the region's name.
+uint32_t ImageGuest::MapFlash(std::string_view name, uint32_t top, std::span<const uint8_t> bytes) {
+    const auto size = static_cast<uint32_t>(bytes.size());
+    const uint32_t base = top - size;
+    const GuestRegion& region =
+        memory_.MapHost(std::string(name), RegionKind::Ram, base, size, UC_PROT_READ);
+    std::memcpy(region.host + (base - region.pageBase), bytes.data(), size);
+    const GuestRegion& end = memory_.Reserve(
+        std::string(name) + " end", static_cast<uint32_t>(region.pageEnd), GUEST_PAGE_SIZE);
+    flash_.push_back(&region);
+    flash_.push_back(&end);
+    return base;
 }
 
 std::span<std::byte> ImageGuest::Bytes(uint32_t address, uint32_t length) {

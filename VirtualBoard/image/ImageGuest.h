@@ -32,6 +32,7 @@ public:
 
     std::string_view BackendName() const override { return "image"; }
     uint32_t MapRam(std::string_view name, uint32_t preferredBase, uint32_t size) override;
+    uint32_t MapFlash(std::string_view name, uint32_t top, std::span<const uint8_t> bytes) override;
     std::span<std::byte> Bytes(uint32_t address, uint32_t length) override;
     uint64_t Call(uint32_t function, std::span<const uint32_t> args) override;
     uint32_t AddServiceEntry(std::string name, ServiceHandler handler, ServiceKind kind) override;
@@ -44,7 +45,8 @@ public:
     // translated code and its hooks: the processor state as built, no board services (the
     // next ones get the same entries again), no device ranges beyond those mapped when it was
     // built, and the RAM regions of the last boot kept mapped until the new boot asks for them
-    // again, which fills them as a new mapping is. Returns false, and changes nothing, when
+    // again, which fills them as a new mapping is; the flash regions of the last boot are
+    // unmapped. Returns false, and changes nothing, when
     // `bus` decodes other memory than the one the guest was built on.
     bool Restart(Bus& bus);
 
@@ -83,6 +85,7 @@ private:
     FaultWatch faults_;
     std::unique_ptr<uc_context, ContextDeleter> built_; // the processor as the guest was built
     std::vector<RamRegion> ram_;
+    std::vector<const GuestRegion*> flash_; // what MapFlash mapped, with the pages above it
     std::map<uint32_t, uc_hook> leafHooks_; // by entry; kept across restarts
     const GuestRegion* stack_ = nullptr;
     int depth_ = 0; // board calls into the guest in progress

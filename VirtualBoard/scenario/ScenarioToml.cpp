@@ -2,6 +2,7 @@
 
 #include "devices/FruImage.h"
 #include "devices/GpioLayout.h"
+#include "devices/SpdImage.h"
 #include "foundation/HobList.h"
 #include "scenario/OneLine.h"
 #include "scenario/PiNames.h"
@@ -331,6 +332,43 @@ constexpr Rule<ScenarioHob> HOB_RULES[] = {
      Presence::Required},
 };
 
+// An [[spd]] entry as written: the image given as bytes or by its DRAM type.
+struct SpdEntry {
+    SpdModuleScenario module;
+    std::optional<std::vector<uint8_t>> image;
+    std::optional<DramType> type;
+};
+
+constexpr Rule<SpdEntry> SPD_RULES[] = {
+    {"slot", "an integer 0..3",
+     [](const Value& value, SpdEntry& entry) {
+         entry.module.slot = static_cast<uint8_t>(value.Integer(0, 3));
+     },
+     Presence::Required},
+    {"address", "an integer 0..0xFE (8-bit SMBus address, bit 0 clear)",
+     [](const Value& value, SpdEntry& entry) {
+         const int64_t address = value.Integer(0, 0xFE);
+         if ((address & 1) != 0) {
+             value.Fail("bit 0 is the read bit");
+         }
+         entry.module.address = static_cast<uint8_t>(address);
+     }},
+    {"image", "a hex string of even length, at most 512 bytes",
+     [](const Value& value, SpdEntry& entry) {
+         entry.image = value.Hex();
+         if (entry.image->size() > SPD_EEPROM_SIZE) {
+             value.Fail("longer than the 512-byte EEPROM");
+         }
+     }},
+    {"type", "\"ddr4\", \"ddr3\", \"lpddr3\" or \"lpddr4\"",
+     [](const Value& value, SpdEntry& entry) {
+         entry.type = DramTypeFromName(value.String());
+         if (!entry.type) {
+             value.Fail();
+         }
+     }},
+};
+
 // The board places every scenario HOB before the module runs, so together they must fit in the
 // HOB list. Names the data of the first entry of the file that does not fit.
 void CheckHobsFit(const Value& value, const std::vector<ScenarioHob>& hobs) {
@@ -451,6 +489,93 @@ std::vector<uint8_t> ExpanderAddresses(const Value& value) {
     return addresses;
 }
 
+// An array of [a, b] integer pairs, a within [0, firstMax] and b within [0, secondMax].
+std::vector<std::pair<uint16_t, uint16_t>> IntegerPairs(const Value& value, int64_t firstMax,
+                                                        int64_t secondMax) {
+    const toml::array* items = value.node().as_array();
+    if (items == nullptr) {
+        value.Fail();
+    }
+    std::vector<std::pair<uint16_t, uint16_t>> pairs;
+    for (const toml::node& item : *items) {
+        const toml::array* pair = item.as_array();
+        if (pair == nullptr || pair->size() != 2 || !pair->get(0)->is_integer() ||
+            !pair->get(1)->is_integer()) {
+            value.Fail("each entry a pair of integers");
+        }
+        const int64_t first = pair->get(0)->as_integer()->get();
+        const int64_t second = pair->get(1)->as_integer()->get();
+        if (first < 0 || first > firstMax || second < 0 || second > secondMax) {
+            value.Fail("out of range");
+        }
+        pairs.emplace_back(static_cast<uint16_t>(first), static_cast<uint16_t>(second));
+    }
+    return pairs;
+}
+
+constexpr Rule<DefaultsVariable> DEFAULTS_VARIABLE_RULES[] = {
+    {"name", "a non-empty variable name without NUL",
+     [](const Value& value, DefaultsVariable& variable) {
+         const std::string name = value.String();
+         if (name.empty() || name.find('\0') != std::string::npos) {
+             value.Fail();
+         }
+         variable.name = Utf16(name);
+     },
+     Presence::Required},
+    {"guid", GUID_EXPECTED,
+     [](const Value& value, DefaultsVariable& variable) { variable.guid = value.GuidValue(); },
+     Presence::Required},
+    {"data", HEX_EXPECTED,
+     [](const Value& value, DefaultsVariable& variable) { variable.data = value.Hex(); },
+     Presence::Required},
+    {"state", "an integer 0..0xFF (0x3F present, 0xFF a header never written)",
+     [](const Value& value, DefaultsVariable& variable) {
+         variable.state = static_cast<uint8_t>(value.Integer(0, 0xFF));
+     }},
+    {"attributes", "an integer 0..0xFFFFFFFF",
+     [](const Value& value, DefaultsVariable& variable) {
+         variable.attributes = static_cast<uint32_t>(value.Integer(0, U32_MAX));
+     }},
+};
+
+constexpr Rule<DefaultsSection> DEFAULTS_SECTION_RULES[] = {
+    {"profiles", "an array of [default_id, profile_id] pairs of integers 0..0xFFFF",
+     [](const Value& value, DefaultsSection& section) {
+         for (const auto& [defaultId, profileId] : IntegerPairs(value, 0xFFFF, 0xFFFF)) {
+             section.profiles.push_back({defaultId, profileId});
+         }
+     }},
+    {"deltas", "an array of [offset, value] pairs, offset 0..0xFFFF and value 0..0xFF",
+     [](const Value& value, DefaultsSection& section) {
+         for (const auto& [offset, byte] : IntegerPairs(value, 0xFFFF, 0xFF)) {
+             section.deltas.emplace_back(offset, static_cast<uint8_t>(byte));
+         }
+     }},
+};
+
+// The raw file leaves nothing for the store's description; the first section holds the base
+// store, so its deltas would have no store to apply to.
+void CheckDefaultsKeys(const toml::table& document, const std::vector<std::string_view>& seen,
+                       const Scenario& scenario, const Context& context) {
+    const auto given = [&](std::string_view key) {
+        return std::find(seen.begin(), seen.end(), key) != seen.end();
+    };
+    if (given("defaults.raw") &&
+        (given("defaults.variable") || given("defaults.section") || given("defaults.format"))) {
+        context.Fail(document.at_path("defaults.raw").node()->source(),
+                     "key 'defaults.raw' gives the whole file; 'defaults.format', "
+                     "[[defaults.variable]] and [[defaults.section]] are not allowed with it");
+    }
+    if (given("defaults.section") && !scenario.defaults.sections.empty() &&
+        !scenario.defaults.sections.front().deltas.empty()) {
+        const toml::node* first = document.at_path("defaults.section").as_array()->get(0);
+        context.Fail(first->source(),
+                     "[[defaults.section]] entry 1: key 'deltas': the first section holds the base "
+                     "store; deltas belong to the sections after it");
+    }
+}
+
 const std::string BOOT_MODE_EXPECTED =
     "an integer 0..0xFF or a boot-mode name (" + BootModeNameList() + ")";
 
@@ -566,6 +691,59 @@ constexpr std::pair<std::string_view, CapsuleState> CAPSULE_STATES[] = {
     {"none", CapsuleState::NoCapsule},
     {"pending", CapsuleState::Pending},
 };
+
+// Far more descriptors than a memory controller reports; each is a 48-byte HOB.
+constexpr size_t MAX_MEMORY_RESOURCES = 64;
+constexpr int64_t I64_MAX = std::numeric_limits<int64_t>::max();
+
+const std::string RESOURCE_TYPE_EXPECTED =
+    "an integer 0..0xFFFFFFFF or a resource type name (" + ResourceTypeNameList() + ")";
+
+const Rule<ScenarioResource> RESOURCE_RULES[] = {
+    {"type", RESOURCE_TYPE_EXPECTED,
+     [](const Value& value, ScenarioResource& resource) {
+         if (value.node().is_integer()) {
+             resource.type = static_cast<uint32_t>(value.Integer(0, U32_MAX));
+             return;
+         }
+         const auto type = ResourceTypeFromName(value.String());
+         if (!type) {
+             value.Fail();
+         }
+         resource.type = *type;
+     },
+     Presence::Required},
+    {"start", "an integer 0..0x7FFFFFFFFFFFFFFF (the physical start address)",
+     [](const Value& value, ScenarioResource& resource) {
+         resource.start = static_cast<uint64_t>(value.Integer(0, I64_MAX));
+     },
+     Presence::Required},
+    {"length", "an integer 0..0x7FFFFFFFFFFFFFFF (bytes)",
+     [](const Value& value, ScenarioResource& resource) {
+         resource.length = static_cast<uint64_t>(value.Integer(0, I64_MAX));
+     },
+     Presence::Required},
+    {"attribute", "an integer 0..0xFFFFFFFF (the resource attribute bits)",
+     [](const Value& value, ScenarioResource& resource) {
+         resource.attribute = static_cast<uint32_t>(value.Integer(0, U32_MAX));
+     }},
+};
+
+// An empty array is a memory code that reports no descriptor at all.
+std::vector<ScenarioResource> MemoryResources(const Value& value) {
+    std::vector<ScenarioResource> resources;
+    const toml::array* entries = value.node().as_array();
+    if (entries != nullptr && entries->empty()) {
+        return resources;
+    }
+    ReadEntries<ScenarioResource>(
+        value, "memory.resources", RESOURCE_RULES,
+        [&](ScenarioResource resource) { resources.push_back(resource); });
+    if (resources.size() > MAX_MEMORY_RESOURCES) {
+        value.Fail("more than " + std::to_string(MAX_MEMORY_RESOURCES) + " descriptors");
+    }
+    return resources;
+}
 
 const Rule<Scenario> SCENARIO_RULES[] = {
     {"pch.device_id", "an integer 0..0xFFFF (the LPC device id)",
@@ -763,9 +941,42 @@ const Rule<Scenario> SCENARIO_RULES[] = {
      [](const Value& value, Scenario& scenario) { scenario.gpio.sidebandBusy = value.Boolean(); }},
     {"i2c.present", "true or false",
      [](const Value& value, Scenario& scenario) { scenario.i2c.present = value.Boolean(); }},
+    {"i2c.disable_stuck", "true or false",
+     [](const Value& value, Scenario& scenario) { scenario.i2c.disableStuck = value.Boolean(); }},
     {"i2c.expanders", "an array of 7-bit addresses, e.g. [0x22, 0x23]",
      [](const Value& value, Scenario& scenario) {
          scenario.i2c.expanders = ExpanderAddresses(value);
+     }},
+    {"defaults.present", "true or false (false: the flash holds no defaults file)",
+     [](const Value& value, Scenario& scenario) { scenario.defaults.present = value.Boolean(); }},
+    {"defaults.format", "\"authenticated\" or \"normal\"",
+     [](const Value& value, Scenario& scenario) {
+         const std::string format = value.String();
+         if (format == "authenticated") {
+             scenario.defaults.format = VariableStoreFormat::Authenticated;
+         } else if (format == "normal") {
+             scenario.defaults.format = VariableStoreFormat::Normal;
+         } else {
+             value.Fail();
+         }
+     }},
+    {"defaults.raw", "a hex string of even length (the file's contents after its header)",
+     [](const Value& value, Scenario& scenario) { scenario.defaults.raw = value.Hex(); }},
+    {"defaults.variable", "an array of tables [[defaults.variable]]",
+     [](const Value& value, Scenario& scenario) {
+         scenario.defaults.variables.clear();
+         ReadEntries<DefaultsVariable>(
+             value, "defaults.variable", DEFAULTS_VARIABLE_RULES, [&](DefaultsVariable variable) {
+                 scenario.defaults.variables.push_back(std::move(variable));
+             });
+     }},
+    {"defaults.section", "an array of tables [[defaults.section]]",
+     [](const Value& value, Scenario& scenario) {
+         scenario.defaults.sections.clear();
+         ReadEntries<DefaultsSection>(value, "defaults.section", DEFAULTS_SECTION_RULES,
+                                      [&](DefaultsSection section) {
+                                          scenario.defaults.sections.push_back(std::move(section));
+                                      });
      }},
     {"memory.host_bridge_device_id", "an integer 0..0xFFFF (device id of bus 0 device 0)",
      [](const Value& value, Scenario& scenario) {
@@ -781,6 +992,81 @@ const Rule<Scenario> SCENARIO_RULES[] = {
      }},
     {"memory.cmos", CMOS_TABLE_EXPECTED,
      [](const Value& value, Scenario& scenario) { scenario.memory.cmos = CmosBytes(value); }},
+    {"memory.resources",
+     "an array of inline tables {type, start, length, attribute}, e.g. [{type = "
+     "\"SYSTEM_MEMORY\", start = 0x100000, length = 0x7FF00000, attribute = 0x3C07}]",
+     [](const Value& value, Scenario& scenario) {
+         scenario.memory.resources = MemoryResources(value);
+     }},
+    {"cpu.max_extended_leaf", "an integer 0..0xFFFFFFFF (CPUID leaf 0x80000000 EAX)",
+     [](const Value& value, Scenario& scenario) {
+         scenario.cpu.maxExtendedLeaf = *Uint32(value, 0);
+     }},
+    {"cpu.address_width", "an integer 1..64 (physical address bits, CPUID leaf 0x80000008)",
+     [](const Value& value, Scenario& scenario) {
+         scenario.cpu.addressWidth = static_cast<uint8_t>(value.Integer(1, 64));
+     }},
+    {"ppis.cache", "true or false",
+     [](const Value& value, Scenario& scenario) { scenario.cachePpi = value.Boolean(); }},
+    {"memory.debug_hook", "true or false",
+     [](const Value& value, Scenario& scenario) { scenario.memory.debugHook = value.Boolean(); }},
+    {"memory.rtc.year", "an integer 2000..2099",
+     [](const Value& value, Scenario& scenario) {
+         scenario.memory.rtc.year = static_cast<uint16_t>(value.Integer(2000, 2099));
+     }},
+    {"memory.rtc.month", "an integer 1..12",
+     [](const Value& value, Scenario& scenario) {
+         scenario.memory.rtc.month = static_cast<uint8_t>(value.Integer(1, 12));
+     }},
+    {"memory.rtc.day", "an integer 1..31",
+     [](const Value& value, Scenario& scenario) {
+         scenario.memory.rtc.day = static_cast<uint8_t>(value.Integer(1, 31));
+     }},
+    {"memory.rtc.hours", "an integer 0..23",
+     [](const Value& value, Scenario& scenario) {
+         scenario.memory.rtc.hours = static_cast<uint8_t>(value.Integer(0, 23));
+     }},
+    {"memory.rtc.minutes", "an integer 0..59",
+     [](const Value& value, Scenario& scenario) {
+         scenario.memory.rtc.minutes = static_cast<uint8_t>(value.Integer(0, 59));
+     }},
+    {"memory.rtc.seconds", "an integer 0..59",
+     [](const Value& value, Scenario& scenario) {
+         scenario.memory.rtc.seconds = static_cast<uint8_t>(value.Integer(0, 59));
+     }},
+    {"memory.rtc.update_stuck", "true or false",
+     [](const Value& value, Scenario& scenario) {
+         scenario.memory.rtc.updateStuck = value.Boolean();
+     }},
+    {"memory.mailbox_busy", "an array of mailbox types 1..3 (1 PCU, 2 MSR 0x150, 3 MSR 0x607)",
+     [](const Value& value, Scenario& scenario) {
+         scenario.memory.mailboxBusy.clear();
+         for (const int64_t type : Integers(value, 1, 3)) {
+             scenario.memory.mailboxBusy.push_back(static_cast<uint32_t>(type));
+         }
+     }},
+    {"memory.smbus_hang", "true or false",
+     [](const Value& value, Scenario& scenario) { scenario.memory.smbusHang = value.Boolean(); }},
+    {"spd", "an array of tables [[spd]]",
+     [](const Value& value, Scenario& scenario) {
+         std::vector<SpdModuleScenario> modules;
+         ReadEntries<SpdEntry>(value, "spd", SPD_RULES, [&](SpdEntry entry) {
+             if (entry.image && entry.type) {
+                 value.Fail("an entry gives both 'image' and 'type'");
+             }
+             for (const SpdModuleScenario& module : modules) {
+                 if (module.slot == entry.module.slot) {
+                     value.Fail("two entries for slot " + std::to_string(module.slot));
+                 }
+             }
+             const SpdImage image = entry.image
+                                        ? RawSpdImage(*entry.image)
+                                        : PlausibleSpdImage(entry.type.value_or(DramType::Ddr4));
+             entry.module.image.assign(image.begin(), image.end());
+             modules.push_back(std::move(entry.module));
+         });
+         scenario.memory.spd = std::move(modules);
+     }},
     {"variable", "an array of tables [[variable]]",
      [](const Value& value, Scenario& scenario) {
          ReadEntries<ScenarioVariable>(
@@ -863,6 +1149,7 @@ Scenario ParseScenarioToml(std::string_view text, std::string_view sourceName, S
     std::vector<std::string_view> seen;
     ReadTable<Scenario>(document, SCENARIO_RULES, base, context, "", seen);
     CheckFruKeys(document, seen, context);
+    CheckDefaultsKeys(document, seen, base, context);
     return base;
 }
 

@@ -10,34 +10,15 @@
 #include <utility>
 #include <vector>
 
-namespace vboard {
+namespace sim {
+
+using vboard::HobRecord;
+using vboard::ResourceTypeName;
 
 namespace {
 
 // Large GUID HOBs (a variable store) would bury the rest of the report.
 constexpr size_t DUMP_LIMIT = 256;
-std::string GuidText(const Guid& guid) {
-    return WithName(FormatGuid(guid), GuidName(guid));
-}
-
-// The whole HOB as the module laid it out, rebuilt from the record, viewed as `T`.
-template <typename T>
-std::optional<T> As(const HobRecord& hob) {
-    std::vector<uint8_t> bytes(sizeof(HobHeader), 0);
-    const HobHeader header{hob.type, hob.length, 0};
-    std::memcpy(bytes.data(), &header, sizeof header);
-    if (hob.guid) {
-        const auto* guid = reinterpret_cast<const uint8_t*>(&*hob.guid);
-        bytes.insert(bytes.end(), guid, guid + sizeof(Guid));
-    }
-    bytes.insert(bytes.end(), hob.data.begin(), hob.data.end());
-    if (bytes.size() < sizeof(T)) {
-        return std::nullopt;
-    }
-    T view;
-    std::memcpy(&view, bytes.data(), sizeof(T));
-    return view;
-}
 
 std::string TooShort(const HobRecord& hob, std::string_view indent) {
     return std::string(indent) + "too short to decode; data:\n" +
@@ -45,13 +26,12 @@ std::string TooShort(const HobRecord& hob, std::string_view indent) {
 }
 
 std::string Handoff(const HobRecord& hob, std::string_view indent) {
-    const auto table = As<HobHandoffInfoTable>(hob);
+    const auto table = HobAs<HobHandoffInfoTable>(hob);
     if (!table) {
         return TooShort(hob, indent);
     }
     return Labelled(indent, "Version", Hex(table->Version, 8)) +
-           Labelled(indent, "BootMode",
-                    WithName(Hex(table->BootMode, 2), BootModeName(table->BootMode))) +
+           Labelled(indent, "BootMode", BootModeText(table->BootMode)) +
            Labelled(indent, "EfiMemoryTop", Hex(table->EfiMemoryTop, 16)) +
            Labelled(indent, "EfiMemoryBottom", Hex(table->EfiMemoryBottom, 16)) +
            Labelled(indent, "EfiFreeMemoryTop", Hex(table->EfiFreeMemoryTop, 16)) +
@@ -79,7 +59,7 @@ std::string_view MemoryTypeName(uint32_t type) {
 }
 
 std::string MemoryAllocation(const HobRecord& hob, std::string_view indent) {
-    const auto allocation = As<HobMemoryAllocation>(hob);
+    const auto allocation = HobAs<HobMemoryAllocation>(hob);
     if (!allocation) {
         return TooShort(hob, indent);
     }
@@ -89,13 +69,6 @@ std::string MemoryAllocation(const HobRecord& hob, std::string_view indent) {
            Labelled(
                indent, "MemoryType",
                WithName(Hex(allocation->MemoryType, 8), MemoryTypeName(allocation->MemoryType)));
-}
-
-std::string_view ResourceTypeName(uint32_t type) {
-    constexpr std::array<std::string_view, 7> NAMES = {
-        "SYSTEM_MEMORY",         "MEMORY_MAPPED_IO", "IO",         "FIRMWARE_DEVICE",
-        "MEMORY_MAPPED_IO_PORT", "MEMORY_RESERVED",  "IO_RESERVED"};
-    return type < NAMES.size() ? NAMES[type] : std::string_view{};
 }
 
 std::string ResourceAttributes(uint32_t attributes) {
@@ -127,7 +100,7 @@ std::string ResourceAttributes(uint32_t attributes) {
 }
 
 std::string ResourceDescriptor(const HobRecord& hob, std::string_view indent) {
-    const auto resource = As<HobResourceDescriptor>(hob);
+    const auto resource = HobAs<HobResourceDescriptor>(hob);
     if (!resource) {
         return TooShort(hob, indent);
     }
@@ -147,7 +120,7 @@ std::string GuidExtension(const HobRecord& hob, std::string_view indent) {
 }
 
 std::string Cpu(const HobRecord& hob, std::string_view indent) {
-    const auto cpu = As<HobCpu>(hob);
+    const auto cpu = HobAs<HobCpu>(hob);
     if (!cpu) {
         return TooShort(hob, indent);
     }
@@ -205,4 +178,4 @@ std::string HobDetails(const HobRecord& hob, std::string_view indent) {
     return known != nullptr ? known->details(hob, indent) : Undecoded(hob, indent);
 }
 
-} // namespace vboard
+} // namespace sim

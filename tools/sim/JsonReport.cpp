@@ -1,7 +1,10 @@
 #include "JsonReport.h"
 
 #include "BoardJson.h"
+#include "DefaultStoreJson.h"
 #include "GpioJson.h"
+#include "HobJson.h"
+#include "JsonForms.h"
 #include "MemoryJson.h"
 #include "PchJson.h"
 #include "Records.h"
@@ -11,16 +14,14 @@
 
 #include <string_view>
 
-namespace vboard {
+namespace sim {
+
+using vboard::BootRecord;
+using vboard::CacheRequest;
+using vboard::FormatGuid;
+using vboard::GuidName;
 
 namespace {
-
-using Json = nlohmann::ordered_json;
-
-template <typename T>
-Json OrNull(const std::optional<T>& value) {
-    return value ? Json(*value) : Json(nullptr);
-}
 
 Json Status(const BootRecord& boot) {
     return {{"entry", OrNull(boot.entryStatus)},
@@ -55,6 +56,7 @@ Json Hobs(const BootRecord& boot) {
             }
         }
         entry["data"] = HexBytes(hob.data);
+        AddDecodedHobFields(entry, hob);
         hobs.push_back(std::move(entry));
     }
     return hobs;
@@ -64,7 +66,7 @@ Json Records(const BootRecord& boot) {
     Json records = Json::object();
     for (const auto& layout : KnownRecords()) {
         const auto bytes = FindRecord(boot, layout);
-        records[std::string(layout.name)] = bytes ? Json(HexBytes(*bytes)) : Json(nullptr);
+        records[std::string(layout.name)] = OrNull(bytes, HexBytes);
     }
     return records;
 }
@@ -88,6 +90,27 @@ Json ResetsRequested(const BootRecord& boot) {
     Json requests = Json::array();
     for (const auto& request : boot.resetsRequested) {
         requests.push_back({{"type", request.type}});
+    }
+    return requests;
+}
+
+Json CacheRequests(const BootRecord& boot) {
+    Json requests = Json::array();
+    for (const auto& request : boot.cacheRequests) {
+        switch (request.op) {
+        case CacheRequest::Op::Reset:
+            requests.push_back({{"op", "reset"}});
+            break;
+        case CacheRequest::Op::Set:
+            requests.push_back({{"op", "set"},
+                                {"base", request.base},
+                                {"length", request.length},
+                                {"type", request.type}});
+            break;
+        case CacheRequest::Op::Activate:
+            requests.push_back({{"op", "activate"}});
+            break;
+        }
     }
     return requests;
 }
@@ -120,10 +143,12 @@ constexpr Member MEMBERS[] = {
     {"board", BoardJson},
     {"pch", PchJson},
     {"boot_mode_decision", BootModeDecisionJson},
+    {"default_store", DefaultStoreJson},
     {"me_functions", MeFunctionsJson},
     {"gpio", GpioJson},
     {"reset", Reset},
     {"resets_requested", ResetsRequested},
+    {"cache_requests", CacheRequests},
     {"waits", WaitsJson},
     {"defects", [](const BootRecord& boot) { return Json(boot.defects); }},
     {"stats", Stats},
@@ -145,4 +170,4 @@ void WriteJsonReport(std::ostream& out, const BootRecord& boot) {
         << '\n';
 }
 
-} // namespace vboard
+} // namespace sim
