@@ -53,6 +53,7 @@ BootRecord Board::Boot(Guest& guest) {
         }
         session->CallEntryPoint();
         session->InstallVariablePpi();
+        session->RunMemoryCode();
         session->InstallPermanentMemory();
     } catch (const ResetRequested& request) {
         reset = ResetRecord{request.port, request.value};

@@ -8,6 +8,7 @@
 #include "devices/PchIdentity.h"
 #include "devices/SmbusBus.h"
 #include "devices/SuperIo.h"
+#include "memorycode/MemoryCodeRecord.h"
 #include "pi/PiTypes.h"
 #include "scenario/Scenario.h"
 
@@ -116,6 +117,8 @@ struct BootRecord {
     PchObservations pch;
     GpioObservations gpio;
     MemoryObservations memory;
+    // What the memory-code stand-in did; none when the boot ended before it ran.
+    std::optional<MemoryInitObservations> memoryInit;
     std::vector<std::string> defects;
     uint32_t poolBase = 0; // guest address of the PEI pool, for normalising pool addresses
     uint64_t accesses = 0;

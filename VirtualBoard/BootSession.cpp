@@ -9,6 +9,7 @@
 #include "ObservePch.h"
 #include "ObservePolicies.h"
 #include "devices/BoardModels.h"
+#include "memorycode/MemoryCode.h"
 #include "pi/Guids.h"
 
 #include <array>
@@ -88,6 +89,11 @@ std::optional<StatusCode> BootSession::InstallVariablePpi() {
     return mainSequenceStatus_;
 }
 
+void BootSession::RunMemoryCode() {
+    vboard::RunMemoryCode(guest_, board_.bus(), board_.models(), *foundation_, board_.scenario(),
+                          memoryInit_.emplace());
+}
+
 StatusCode BootSession::InstallPermanentMemory() {
     return foundation_->InstallPermanentMemoryPpi();
 }
@@ -112,6 +118,7 @@ BootRecord BootSession::Record() const {
     record.gpio = ObserveGpio(board_.models());
     record.memory = ObserveMemory(record.ppis, guest_, *modules_);
     AddMemoryPolicyData(record);
+    record.memoryInit = memoryInit_;
     record.defects = foundation_->defects().Messages();
     record.defects.insert(record.defects.end(), hobDefects.Messages().begin(),
                           hobDefects.Messages().end());

@@ -44,6 +44,8 @@ public:
     // Variable access appears; returns the status of the module's notification on it (its main
     // sequence), or nothing when the module registered none.
     std::optional<StatusCode> InstallVariablePpi();
+    // The outside PCH and memory code after the main sequence (memorycode/MemoryCode.h).
+    void RunMemoryCode();
     // Permanent memory is announced.
     StatusCode InstallPermanentMemory();
 
@@ -58,6 +60,7 @@ private:
     std::optional<ScopedHostBus> hostBus_;
     std::optional<StatusCode> entryStatus_;
     std::optional<StatusCode> mainSequenceStatus_;
+    std::optional<MemoryInitObservations> memoryInit_;
 };
 
 } // namespace vboard

@@ -2,6 +2,7 @@
 
 #include "BoardJson.h"
 #include "GpioJson.h"
+#include "MemoryInitJson.h"
 #include "MemoryJson.h"
 #include "PchJson.h"
 #include "Records.h"
@@ -115,6 +116,7 @@ constexpr Member MEMBERS[] = {
     {"hobs", Hobs},
     {"records", Records},
     {"memory_buffers", MemoryBuffersJson},
+    {"memory_init", MemoryInitJson},
     {"pcd", Pcd},
     {"board", BoardJson},
     {"pch", PchJson},

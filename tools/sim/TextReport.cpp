@@ -3,6 +3,7 @@
 #include "BoardText.h"
 #include "GpioText.h"
 #include "HobText.h"
+#include "MemoryInitText.h"
 #include "MemoryText.h"
 #include "PchText.h"
 #include "Records.h"
@@ -291,6 +292,7 @@ constexpr Section SECTIONS[] = {Heading,
                                 Hobs,
                                 Records,
                                 MemoryPolicySection,
+                                MemoryInitSection,
                                 FruEepromSection,
                                 BoardIdentificationSection,
                                 ConsoleSelectionSection,
