@@ -114,6 +114,11 @@ BootRecord BootSession::Record() const {
     record.pcd = modules_->pcd().Calls();
     record.resetsRequested = modules_->resetRequest().Requests();
     record.board = ObserveBoard(board_.models());
+    if (memoryInit_) {
+        // Board identification's findings end where the outside memory code begins.
+        record.board.smbus.resize(memoryInit_->boardSmbusTransactions);
+        record.board.smbusStuckReads = memoryInit_->boardSmbusStuckReads;
+    }
     record.pch = ObservePch(board_.models(), board_.scenario(), *modules_);
     record.gpio = ObserveGpio(board_.models());
     record.memory = ObserveMemory(record.ppis, guest_, *modules_);

@@ -197,7 +197,10 @@ private:
 };
 
 void MemoryCodeRun::Run() {
+    record_.firstAccess = bus_.trace().Count();
+    record_.boardSmbusStuckReads = models_.smbusHost().StuckBusyReads();
     const size_t transactionsBefore = models_.smbusHost().Transactions().size();
+    record_.boardSmbusTransactions = transactionsBefore;
     const size_t codesBefore = models_.PostCodes().size();
     base_ = guest_.MapRam(MEMORY_CODE_REGION, MEMORY_CODE_BASE, MEMORY_CODE_SIZE);
     auto region = guest_.Bytes(base_, MEMORY_CODE_SIZE);
@@ -404,25 +407,28 @@ void MemoryCodeRun::CallPorts() {
 }
 
 void MemoryCodeRun::CallMemoryMapped() {
-    // The host bridge's identity, then its legacy-region registers written with what they hold.
-    HostBridge& bridge = models_.hostBridge();
-    Expect("MmioRead8", Call("MmioRead8", {PCI_EXPRESS_BASE + 0x08}), bridge.Get(0x08, 8));
-    Expect("MmioRead16", Call("MmioRead16", {PCI_EXPRESS_BASE + 0x02}), bridge.Get(0x02, 16));
-    Expect("MmioRead32", Call("MmioRead32", {PCI_EXPRESS_BASE}), bridge.Get(0x00, 32));
-    const uint64_t legacy = bridge.Get(0x80, 64);
-    Expect("MmioRead64", Call("MmioRead64", {PCI_EXPRESS_BASE + 0x80}), legacy);
-    Expect("MmioWrite8", Call("MmioWrite8", {PCI_EXPRESS_BASE + 0x80, Low(legacy) & 0xFF}),
-           legacy & 0xFF);
-    Expect("MmioWrite16",
-           Call("MmioWrite16", {PCI_EXPRESS_BASE + 0x82, Low(legacy >> 16) & 0xFFFF}),
-           legacy >> 16 & 0xFFFF);
-    Expect("MmioWrite32", Call("MmioWrite32", {PCI_EXPRESS_BASE + 0x84, High(legacy)}),
-           High(legacy));
-    Expect("MmioWrite64", Call("MmioWrite64", {PCI_EXPRESS_BASE + 0x80, Low(legacy), High(legacy)}),
-           legacy);
-    if (bridge.Get(0x80, 64) != legacy) {
-        Disagree("MmioWrite8/16/32/64: the legacy-region registers changed to " +
-                 Hex(bridge.Get(0x80, 64)) + " from " + Hex(legacy));
+    // The PCU mailbox's data and interface registers in the MCH window, read and then written
+    // with what they hold (no command runs: the busy bit is written as it reads). Without a
+    // decoded window the reads give all ones.
+    const std::optional<uint32_t> window = models_.hostBridge().MchBase();
+    const uint32_t data = window.value_or(MCH_WINDOW_POWER_ON) + MCH_PCU_MAILBOX_DATA;
+    const MchRegisters& mch = models_.hostBridge().mch();
+    const auto held = [&](unsigned width) {
+        return window ? mch.Get(MCH_PCU_MAILBOX_DATA, width)
+                      : (width == 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1);
+    };
+    const uint64_t registers = held(64);
+    Expect("MmioRead8", Call("MmioRead8", {data}), held(8));
+    Expect("MmioRead16", Call("MmioRead16", {data}), held(16));
+    Expect("MmioRead32", Call("MmioRead32", {data}), held(32));
+    Expect("MmioRead64", Call("MmioRead64", {data}), registers);
+    Expect("MmioWrite8", Call("MmioWrite8", {data, Low(registers) & 0xFF}), registers & 0xFF);
+    Expect("MmioWrite16", Call("MmioWrite16", {data, Low(registers) & 0xFFFF}), registers & 0xFFFF);
+    Expect("MmioWrite32", Call("MmioWrite32", {data, Low(registers)}), Low(registers));
+    Expect("MmioWrite64", Call("MmioWrite64", {data, Low(registers), High(registers)}), registers);
+    if (window && mch.Get(MCH_PCU_MAILBOX_DATA, 64) != registers) {
+        Disagree("MmioWrite8/16/32/64: the PCU mailbox registers changed to " +
+                 Hex(mch.Get(MCH_PCU_MAILBOX_DATA, 64)) + " from " + Hex(registers));
     }
 }
 

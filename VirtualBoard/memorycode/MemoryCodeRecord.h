@@ -24,6 +24,12 @@ struct MemoryServiceCall {
 };
 
 struct MemoryInitObservations {
+    // The trace's length when the stand-in began: every access from here on is the outside
+    // code's, not the module's main sequence.
+    uint64_t firstAccess = 0;
+    // The SMBus host controller's transactions and stuck-busy reads before the stand-in began.
+    size_t boardSmbusTransactions = 0;
+    uint64_t boardSmbusStuckReads = 0;
     std::vector<uint16_t> checkpoints;
     // The 512-byte buffer after the mode-1 read of each slot; none for an empty slot.
     std::array<std::optional<std::vector<uint8_t>>, MEMORY_CODE_SPD_SLOTS> spd;
