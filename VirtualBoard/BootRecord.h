@@ -5,6 +5,7 @@
 #include "GpioObservations.h"
 #include "MemoryObservations.h"
 #include "bus/Trace.h"
+#include "bus/WaitWatch.h"
 #include "devices/PchIdentity.h"
 #include "devices/SmbusBus.h"
 #include "devices/SuperIo.h"
@@ -99,6 +100,15 @@ struct PchObservations {
     std::vector<MeFunctionRecord> meFunctions;     // functions 0..4
 };
 
+// A bounded wait of the module, as the bus saw it (bus/WaitWatch.h).
+struct WaitRecord {
+    std::string function; // the module function that polled; "" when no module code did
+    uint64_t attempts = 0;
+    uint64_t startNs = 0;   // virtual time when it began
+    uint64_t virtualNs = 0; // virtual time it took
+    WaitOutcome outcome = WaitOutcome::RanOut;
+};
+
 struct BootRecord {
     std::string scenario;
     std::string backend;
@@ -119,6 +129,7 @@ struct BootRecord {
     MemoryObservations memory;
     // What the memory-code stand-in did; none when the boot ended before it ran.
     std::optional<MemoryInitObservations> memoryInit;
+    std::vector<WaitRecord> waits; // in the order they began
     std::vector<std::string> defects;
     uint32_t poolBase = 0; // guest address of the PEI pool, for normalising pool addresses
     uint64_t accesses = 0;

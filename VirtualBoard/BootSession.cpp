@@ -124,6 +124,13 @@ BootRecord BootSession::Record() const {
     record.memory = ObserveMemory(record.ppis, guest_, *modules_);
     AddMemoryPolicyData(record);
     record.memoryInit = memoryInit_;
+    for (const ObservedWait& wait : board_.bus().waits().Waits()) {
+        record.waits.push_back({.function = guest_.ModuleFunctionAt(wait.caller),
+                                .attempts = wait.attempts,
+                                .startNs = wait.startNs,
+                                .virtualNs = wait.virtualNs,
+                                .outcome = wait.outcome});
+    }
     record.defects = foundation_->defects().Messages();
     record.defects.insert(record.defects.end(), hobDefects.Messages().begin(),
                           hobDefects.Messages().end());

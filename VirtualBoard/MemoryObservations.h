@@ -17,6 +17,14 @@ struct OverrideGateCall {
     uint32_t value = 0; // OverrideGateStart: its argument; OverrideGateBlocked: the byte answered
 };
 
+// The policy's header: its revision and block count (a byte each), the bytes of its blocks, and
+// the block directory (the offset of each block, 32 bits each).
+inline constexpr uint32_t MEMORY_POLICY_REVISION = 0x10;
+inline constexpr uint32_t MEMORY_POLICY_BLOCK_COUNT = 0x11;
+inline constexpr uint32_t MEMORY_POLICY_BLOCK_BYTES = 0x14;
+inline constexpr uint32_t MEMORY_POLICY_BLOCK_OFFSETS = 0x18;
+inline constexpr uint32_t MEMORY_POLICY_MAX_BLOCKS = 64;
+
 // Block 5 of the policy: where its buffers and service table lie.
 inline constexpr uint16_t MEMORY_BLOCK_CALLBACKS_ID = 5;
 inline constexpr uint32_t MEMORY_CALLBACKS_OFFSET = 0x08; // in block 5

@@ -10,7 +10,7 @@ GpioObservations ObserveGpio(BoardModels& models) {
     for (const auto& community : gpio.communities()) {
         for (const GpioGroupLayout& group : community->Groups()) {
             for (uint32_t pad = 0; pad < group.padCount; ++pad) {
-                const uint32_t padId = uint32_t{group.groupId} << 16 | pad;
+                const uint32_t padId = GpioPadId(group.groupId, pad);
                 observed.pads.push_back(
                     {*community->Pad(padId), community->ProgrammedPads().contains(padId)});
             }

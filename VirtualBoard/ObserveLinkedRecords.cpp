@@ -34,15 +34,9 @@ std::vector<LinkedDataRecord> ObserveLinkedRecords(Guest& guest,
             if (address == 0) {
                 continue;
             }
-            LinkedDataRecord record{owner.guid, link.pointerOffset, address, {}};
-            try {
-                const auto bytes = guest.Bytes(address, link.size);
-                const auto* first = reinterpret_cast<const uint8_t*>(bytes.data());
-                record.data.assign(first, first + bytes.size());
-            } catch (const GuestFault&) {
-                // A pointer into unmapped memory: the record is reported without bytes.
-            }
-            records.push_back(std::move(record));
+            // A pointer into unmapped memory: the record is reported without bytes.
+            records.push_back({owner.guid, link.pointerOffset, address,
+                               CopyGuestBytes(guest, address, link.size)});
         }
     }
     return records;

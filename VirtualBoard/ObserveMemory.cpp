@@ -11,10 +11,6 @@ namespace vboard {
 
 namespace {
 
-constexpr uint32_t HEADER_BLOCK_COUNT = 0x11;
-constexpr uint32_t HEADER_BLOCK_BYTES = 0x14;
-constexpr uint32_t HEADER_BLOCK_OFFSETS = 0x18;
-constexpr uint32_t HEADER_MAX_BLOCKS = 64;
 constexpr uint32_t RECORD_EXTRA_BYTES = 284; // header and four unused bytes
 constexpr uint32_t RECORD_MAX_BYTES = 0x10000;
 
@@ -24,30 +20,20 @@ uint32_t Word(const std::vector<uint8_t>& bytes, uint32_t offset) {
     return value;
 }
 
-std::vector<uint8_t> GuestBytes(Guest& guest, uint32_t address, uint32_t length) {
-    try {
-        const auto view = guest.Bytes(address, length);
-        std::vector<uint8_t> bytes(length);
-        std::memcpy(bytes.data(), view.data(), length);
-        return bytes;
-    } catch (const GuestFault&) {
-        return {};
-    }
-}
-
 MemoryBufferObservation Buffer(Guest& guest, uint32_t address, uint32_t size) {
     MemoryBufferObservation buffer;
     buffer.address = address;
     if (address != 0) {
-        buffer.data = GuestBytes(guest, address, size);
+        buffer.data = CopyGuestBytes(guest, address, size);
     }
     return buffer;
 }
 
 std::optional<uint32_t> FindBlock(const std::vector<uint8_t>& bytes, uint16_t id) {
-    const uint32_t count = std::min<uint32_t>(bytes[HEADER_BLOCK_COUNT], HEADER_MAX_BLOCKS);
+    const uint32_t count =
+        std::min<uint32_t>(bytes[MEMORY_POLICY_BLOCK_COUNT], MEMORY_POLICY_MAX_BLOCKS);
     for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t offset = Word(bytes, HEADER_BLOCK_OFFSETS + 4 * i);
+        const uint32_t offset = Word(bytes, MEMORY_POLICY_BLOCK_OFFSETS + 4 * i);
         if (offset + 6 <= bytes.size() && (bytes[offset] | bytes[offset + 1] << 8) == id) {
             return offset;
         }
@@ -64,14 +50,14 @@ std::optional<MemoryPolicyObservation> ObservePolicy(const std::vector<PpiRecord
         }
         MemoryPolicyObservation policy;
         policy.address = ppi.interface;
-        const std::vector<uint8_t> header =
-            GuestBytes(guest, ppi.interface, HEADER_BLOCK_OFFSETS + 4 * HEADER_MAX_BLOCKS);
+        const std::vector<uint8_t> header = CopyGuestBytes(
+            guest, ppi.interface, MEMORY_POLICY_BLOCK_OFFSETS + 4 * MEMORY_POLICY_MAX_BLOCKS);
         if (header.empty()) {
             return policy;
         }
-        const uint32_t size =
-            std::min(RECORD_EXTRA_BYTES + Word(header, HEADER_BLOCK_BYTES), RECORD_MAX_BYTES);
-        policy.bytes = GuestBytes(guest, ppi.interface, size);
+        const uint32_t size = std::min(RECORD_EXTRA_BYTES + Word(header, MEMORY_POLICY_BLOCK_BYTES),
+                                       RECORD_MAX_BYTES);
+        policy.bytes = CopyGuestBytes(guest, ppi.interface, size);
         if (policy.bytes.empty()) {
             policy.bytes = header;
         }

@@ -36,7 +36,7 @@ PchObservations ObservePch(BoardModels& models, const Scenario& scenario, OtherM
     for (uint8_t function = 0; function < ME_FUNCTION_COUNT; ++function) {
         MeFunctionRecord me{function, models.me().Present(function), models.me().Hidden(function),
                             std::nullopt};
-        if (me.present && (function == 0 || function == 1 || function == 4)) {
+        if (me.present && IsHeciFunction(function)) {
             me.idle = models.heci(function).Registers().IdleRequested();
         }
         observed.meFunctions.push_back(me);

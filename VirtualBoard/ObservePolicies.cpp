@@ -40,15 +40,8 @@ std::vector<PpiDataRecord> ObservePolicyRecords(Guest& guest, const std::vector<
         if (!ppi.installedByModule || !size) {
             continue;
         }
-        PpiDataRecord record{ppi.guid, ppi.interface, {}};
-        try {
-            const auto bytes = guest.Bytes(ppi.interface, *size);
-            const auto* first = reinterpret_cast<const uint8_t*>(bytes.data());
-            record.data.assign(first, first + bytes.size());
-        } catch (const GuestFault&) {
-            // A record pointer into unmapped memory: the record is reported without bytes.
-        }
-        records.push_back(std::move(record));
+        // A record pointer into unmapped memory: the record is reported without bytes.
+        records.push_back({ppi.guid, ppi.interface, CopyGuestBytes(guest, ppi.interface, *size)});
     }
     return records;
 }

@@ -2,17 +2,9 @@
 
 #include "core/HwAccess.h"
 #include "core/PeiServicesHelpers.h"
-#include "pch/PchResources.h"
+#include "pch/AcpiRegisters.h"
 #include "pch/TcoTimer.h"
 #include "pi/Guids.h"
-
-constexpr uint16_t ACPI_PM1_STATUS = PCH_ACPI_BASE + 0x00;
-constexpr uint16_t PM1_STATUS_WAKE = 0x8000;
-constexpr uint16_t ACPI_PM1_CONTROL = PCH_ACPI_BASE + 0x04;
-constexpr uint32_t PM1_CONTROL_SLEEP_TYPE = 0x1C00;
-constexpr uint32_t SLEEP_TYPE_S3 = 0x1400;
-constexpr uint32_t SLEEP_TYPE_S4 = 0x1800;
-constexpr uint32_t SLEEP_TYPE_S5 = 0x1C00;
 
 constexpr PpiDescriptor MasterBootModePpiList = {PPI_DESCRIPTOR_PPI | PPI_DESCRIPTOR_TERMINATE_LIST,
                                                  &MASTER_BOOT_MODE_PPI_GUID, nullptr};
@@ -33,12 +25,12 @@ bool ReadWakeSleepType(uint32_t* sleepType) {
         return false;
     }
     if ((ReadPowerFlags() & (PMC_POWER_FAILURE | PMC_RTC_POWER_LOST)) == 0) {
-        *sleepType = control & PM1_CONTROL_SLEEP_TYPE;
+        *sleepType = PM1_CONTROL_SLEEP_TYPE.Get(control);
         return true;
     }
     // Power failed while asleep: the saved sleep state is gone, and so is the wake.
     IoWrite16(ACPI_PM1_STATUS, PM1_STATUS_WAKE);
-    IoWrite32(ACPI_PM1_CONTROL, control & ~PM1_CONTROL_SLEEP_TYPE);
+    IoWrite32(ACPI_PM1_CONTROL, PM1_CONTROL_SLEEP_TYPE.Put(control, 0));
     return false;
 }
 
@@ -79,17 +71,19 @@ StatusCode FinalizeBootMode(PeiServices* services) {
     BootMode mode = BOOT_WITH_FULL_CONFIGURATION;
     (*services)->GetBootMode(services, &mode);
     if (CapsulePending(services)) {
-        UpdateBootMode(&mode, BOOT_ON_FLASH_UPDATE);
+        // A mode outside the ranking stays as it is.
+        (void)UpdateBootMode(&mode, BOOT_ON_FLASH_UPDATE);
     }
     // An S5 resume is a full boot in all but name; the intrusion status is left for later.
     const BootMode candidate = mode != BOOT_ON_S5_RESUME && IsBootStateClean()
                                    ? BOOT_ASSUMING_NO_CONFIGURATION_CHANGES
                                    : BOOT_WITH_FULL_CONFIGURATION;
-    UpdateBootMode(&mode, candidate);
+    (void)UpdateBootMode(&mode, candidate); // as above
     (*services)->SetBootMode(services, mode);
-    PeiInstallPpi(&MasterBootModePpiList);
+    // A PPI that cannot be installed is missing for its consumers; the mode is set all the same.
+    (void)PeiInstallPpi(&MasterBootModePpiList);
     if (mode != BOOT_ON_S3_RESUME) {
-        PeiInstallPpi(&NonS3BootPpiList);
+        (void)PeiInstallPpi(&NonS3BootPpiList);
     }
     return STATUS_SUCCESS;
 }
@@ -119,6 +113,6 @@ StatusCode DetermineBootMode() {
         mode = BOOT_WITH_DEFAULT_SETTINGS;
     }
     (*services)->SetBootMode(services, mode);
-    FinalizeBootMode(services);
+    (void)FinalizeBootMode(services); // always succeeds
     return STATUS_SUCCESS;
 }

@@ -3,4 +3,4 @@
 
 #include "pi/PiPpi.h"
 
-StatusCode LoadDefaultVariableStore(const ReadOnlyVariable2Ppi* variables);
+[[nodiscard]] StatusCode LoadDefaultVariableStore(const ReadOnlyVariable2Ppi* variables);

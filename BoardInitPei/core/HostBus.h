@@ -1,5 +1,8 @@
 // What the host build's primitives call: the virtual board's bus, linked into the same i686
 // process. The image build never sees this header; there the primitives are instructions.
+//
+// A read primitive first notes its own return address: the board names the module function that
+// polls a register by it, as the image backend does from the guest's stack.
 #pragma once
 
 #include <cstdint>
@@ -18,4 +21,5 @@ uint32_t HostBusReadCr4();
 void HostBusWriteCr4(uint32_t value);
 uint32_t HostBusGetSec(uint32_t eax, uint32_t ebx);
 void HostBusReadIdtr(uint16_t* limit, uint32_t* base);
+void HostBusNoteCaller(const void* returnAddress);
 }

@@ -46,12 +46,20 @@ void WriteCr4(uint32_t value);
 // GETSEC leaf 0 (capabilities) with EBX = 0; requires CR4.SMXE.
 uint32_t GetSecCapabilitiesLeaf();
 
-// Read-modify-write forms: read, AND, OR, write; each returns the value written.
+// Read-modify-write forms: one read, then one write of (value AND andMask) OR orMask; each
+// returns the value written.
+uint8_t IoOr8(uint16_t port, uint8_t orMask);
+uint16_t IoOr16(uint16_t port, uint16_t orMask);
+uint32_t IoOr32(uint16_t port, uint32_t orMask);
+uint16_t IoAnd16(uint16_t port, uint16_t andMask);
+
 uint8_t MmioOr8(uint32_t address, uint8_t orMask);
 uint16_t MmioOr16(uint32_t address, uint16_t orMask);
 uint32_t MmioOr32(uint32_t address, uint32_t orMask);
 uint8_t MmioAnd8(uint32_t address, uint8_t andMask);
+uint16_t MmioAnd16(uint32_t address, uint16_t andMask);
 uint32_t MmioAnd32(uint32_t address, uint32_t andMask);
+uint8_t MmioAndThenOr8(uint32_t address, uint8_t andMask, uint8_t orMask);
 uint16_t MmioAndThenOr16(uint32_t address, uint16_t andMask, uint16_t orMask);
 uint32_t MmioAndThenOr32(uint32_t address, uint32_t andMask, uint32_t orMask);
 
@@ -65,11 +73,16 @@ inline constexpr uint8_t PCR_PORT_DMI = 0xEF;
 // Every sideband write is followed by a read of this register, which completes the posted write.
 inline constexpr uint32_t PCR_WRITE_FLUSH_ADDRESS = 0xFDC73418;
 
-StatusCode PcrRead32(uint8_t portId, uint16_t offset, uint32_t* value);
-StatusCode PcrWrite(uint8_t portId, uint16_t offset, uint32_t size, uint32_t value);
-StatusCode PcrAndThenOr32(uint8_t portId, uint16_t offset, uint32_t andMask, uint32_t orMask);
-StatusCode DmiPcrWrite32(uint16_t offset, uint32_t value);
-StatusCode DmiPcrWrite16(uint16_t offset, uint16_t value);
+// STATUS_INVALID_PARAMETER, with no access made, for an offset not aligned to the width, and for
+// a write width other than 1, 2 or 4 bytes.
+[[nodiscard]] StatusCode PcrRead32(uint8_t portId, uint16_t offset, uint32_t* value);
+[[nodiscard]] StatusCode PcrWrite(uint8_t portId, uint16_t offset, uint32_t size, uint32_t value);
+[[nodiscard]] StatusCode PcrAndThenOr32(uint8_t portId, uint16_t offset, uint32_t andMask,
+                                        uint32_t orMask);
+[[nodiscard]] StatusCode PcrOr32(uint8_t portId, uint16_t offset, uint32_t orMask);
+[[nodiscard]] StatusCode PcrAnd32(uint8_t portId, uint16_t offset, uint32_t andMask);
+[[nodiscard]] StatusCode DmiPcrWrite32(uint16_t offset, uint32_t value);
+[[nodiscard]] StatusCode DmiPcrWrite16(uint16_t offset, uint16_t value);
 
 uint32_t RandomNumber32();
 uint32_t GetSecCapabilities();

@@ -1,14 +1,18 @@
-// Host build of the backend primitives: each one is a call into the virtual board's bus.
+// Host build of the backend primitives: each one is a call into the virtual board's bus. A read
+// tells the board where it was called from first.
 #include "core/HostBus.h"
 #include "core/HwAccess.h"
 
 uint8_t IoRead8(uint16_t port) {
+    HostBusNoteCaller(__builtin_return_address(0));
     return static_cast<uint8_t>(HostBusIoRead(port, 8));
 }
 uint16_t IoRead16(uint16_t port) {
+    HostBusNoteCaller(__builtin_return_address(0));
     return static_cast<uint16_t>(HostBusIoRead(port, 16));
 }
 uint32_t IoRead32(uint16_t port) {
+    HostBusNoteCaller(__builtin_return_address(0));
     return HostBusIoRead(port, 32);
 }
 
@@ -26,15 +30,19 @@ uint32_t IoWrite32(uint16_t port, uint32_t value) {
 }
 
 uint8_t MmioRead8(uint32_t address) {
+    HostBusNoteCaller(__builtin_return_address(0));
     return static_cast<uint8_t>(HostBusMemRead(address, 8));
 }
 uint16_t MmioRead16(uint32_t address) {
+    HostBusNoteCaller(__builtin_return_address(0));
     return static_cast<uint16_t>(HostBusMemRead(address, 16));
 }
 uint32_t MmioRead32(uint32_t address) {
+    HostBusNoteCaller(__builtin_return_address(0));
     return static_cast<uint32_t>(HostBusMemRead(address, 32));
 }
 uint64_t MmioRead64(uint32_t address) {
+    HostBusNoteCaller(__builtin_return_address(0));
     return HostBusMemRead(address, 64);
 }
 

@@ -11,6 +11,7 @@
 #include "gpio/BoardGpioTables.h"
 #include "identification/BoardDetection.h"
 #include "identification/ConsoleSelection.h"
+#include "pch/AcpiRegisters.h"
 #include "pch/LpcDecode.h"
 #include "pch/PchInit.h"
 #include "pch/PchResources.h"
@@ -28,14 +29,7 @@ constexpr uint8_t BOARD_STRAP_GPIO_TABLE_MASK = 0x3F;
 constexpr uint16_t GPE_MAPPED_BOARD_FIRST = 0x41;
 constexpr uint16_t GPE_MAPPED_BOARD_COUNT = 6;
 
-// PMC register 0xA4: the power-failure flag is cleared and bit 0 set once the boot has seen them.
-constexpr uint8_t POWER_FLAGS_SET = 0x01;
-
-constexpr uint16_t ACPI_PM1_ENABLE_PORT = PCH_ACPI_BASE + 0x02;
-constexpr uint16_t ACPI_GPE_ENABLE_PORT = PCH_ACPI_BASE + 0x9C;
-constexpr uint16_t ACPI_PM1_CONTROL_OFFSET = 4;
-constexpr uint16_t PM1_STATUS_WAKE = 0x8000;
-constexpr uint32_t PM1_CONTROL_SLEEP_TYPE_S5 = 0x1C00;
+constexpr uint32_t PM1_CONTROL_SLEEP_TYPE_S5 = PM1_CONTROL_SLEEP_TYPE.Value(SLEEP_TYPE_S5);
 
 // Host bridge legacy-region attribute registers written on S3 resume, in this order.
 struct HostBridgeWrite {
@@ -46,29 +40,30 @@ constexpr HostBridgeWrite S3_LEGACY_REGION_WRITES[] = {{0x80, 0x30}, {0x85, 0x33
 
 static void RunBoardGpioSteps() {
     PlatformInfo* platform;
-    GetPlatformInfo(&platform);
-    if (platform == nullptr) {
+    if (StatusIsError(GetPlatformInfo(&platform))) {
         return;
     }
+    // Each GPIO step is the board's best effort: one that fails (a table for the other PCH
+    // series, missing groups, an expander that does not answer) leaves the next to run.
     const uint8_t strap = ReadBoardStrap();
-    ConfigureGpioPads((strap & BOARD_STRAP_GPIO_TABLE_MASK) == 0 ? BoardGpioTableStrap0
-                                                                 : BoardGpioTableStrapN);
-    ClearGpioEventStatus();
+    (void)ConfigureGpioPads((strap & BOARD_STRAP_GPIO_TABLE_MASK) == 0 ? BoardGpioTableStrap0
+                                                                       : BoardGpioTableStrapN);
+    (void)ClearGpioEventStatus();
     if (static_cast<uint16_t>(platform->BoardId - GPE_MAPPED_BOARD_FIRST) <
         GPE_MAPPED_BOARD_COUNT) {
-        MapGpioGroupsToGpe();
+        (void)MapGpioGroupsToGpe();
     }
-    ConfigureBoardExpander(platform);
+    (void)ConfigureBoardExpander(platform);
 }
 
 static void CleanUpPowerManagement() {
     const uint32_t pmc = PciExpressAddress(PCH_DEVICE, PCH_PMC_FUNCTION);
-    const uint8_t powerFlags = MmioRead8(pmc + PMC_REG_POWER_FLAGS);
-    MmioWrite8(pmc + PMC_REG_POWER_FLAGS,
-               static_cast<uint8_t>((powerFlags & ~PMC_POWER_FAILURE) | POWER_FLAGS_SET));
+    // The power-failure flag is cleared and the boot-seen flag set once the boot has seen them.
+    MmioAndThenOr8(pmc + PMC_REG_POWER_FLAGS, static_cast<uint8_t>(~PMC_POWER_FAILURE),
+                   PMC_POWER_FLAGS_BOOT_SEEN);
 
-    IoWrite16(ACPI_PM1_ENABLE_PORT, 0);
-    IoWrite32(ACPI_GPE_ENABLE_PORT, 0);
+    IoWrite16(ACPI_PM1_ENABLE, 0);
+    IoWrite32(ACPI_GPE0_ENABLE, 0);
 
     // Where nothing decodes the ACPI block, PM1 status reads all ones, the wake bit looks set and
     // nothing is written. Without an assigned base there is nothing to check.
@@ -76,15 +71,14 @@ static void CleanUpPowerManagement() {
     if (StatusIsError(GetAcpiBase(&acpiBase))) {
         return;
     }
-    if ((IoRead16(acpiBase) & PM1_STATUS_WAKE) == 0) {
-        const uint16_t control = static_cast<uint16_t>(acpiBase + ACPI_PM1_CONTROL_OFFSET);
-        IoWrite32(control, IoRead32(control) | PM1_CONTROL_SLEEP_TYPE_S5);
+    if ((IoRead16(static_cast<uint16_t>(acpiBase + PM1_STATUS_OFFSET)) & PM1_STATUS_WAKE) == 0) {
+        IoOr32(static_cast<uint16_t>(acpiBase + PM1_CONTROL_OFFSET), PM1_CONTROL_SLEEP_TYPE_S5);
     }
 }
 
 static void ApplyS3HostBridgeSettings() {
     BootMode mode = BOOT_WITH_FULL_CONFIGURATION;
-    PeiGetBootMode(&mode);
+    (void)PeiGetBootMode(&mode); // a mode that cannot be read stays a full boot
     if (mode != BOOT_ON_S3_RESUME) {
         return;
     }
@@ -101,17 +95,19 @@ StatusCode ReadOnlyVariableReadyCallback(PeiServices*, const NotifyDescriptor*, 
     // Identification needs the microcontroller decode; a recognised board gets its enables back.
     const uint32_t lpc = PciExpressAddress(PCH_DEVICE, PCH_LPC_FUNCTION);
     const uint16_t savedIoEnables = MmioRead16(lpc + LPC_REG_IO_ENABLES);
-    SetLpcIoEnable(static_cast<uint16_t>(savedIoEnables | LPC_IO_ENABLE_MICROCONTROLLER));
+    // A locked DMI leaves the decode as it is: identification then reads what it can.
+    (void)SetLpcIoEnable(static_cast<uint16_t>(savedIoEnables | LPC_IO_ENABLE_MICROCONTROLLER));
     record.BoardIdPending = 1;
     DetectBoard(&record);
     if (record.BoardIdPending == 0) {
-        SetLpcIoEnable(savedIoEnables);
+        (void)SetLpcIoEnable(savedIoEnables); // as above
     }
-    ConfigureConsole(&record);
+    (void)ConfigureConsole(&record); // always succeeds
     BuildGuidDataHob(&PLATFORM_INFO_HOB_GUID, &record, sizeof(record));
 
-    LoadDefaultVariableStore(static_cast<const ReadOnlyVariable2Ppi*>(ppi));
-    DetermineBootMode();
+    // A missing default store leaves the variables their built-in defaults.
+    (void)LoadDefaultVariableStore(static_cast<const ReadOnlyVariable2Ppi*>(ppi));
+    (void)DetermineBootMode(); // always succeeds
     InstallSiliconPolicies();
     RunBoardGpioSteps();
 

@@ -6,5 +6,5 @@
 
 // `ppi` is the read-only variable PPI just installed. Returns the status of installing the
 // module's reset PPI, its last step.
-StatusCode ReadOnlyVariableReadyCallback(PeiServices* services, const NotifyDescriptor* descriptor,
-                                         void* ppi);
+[[nodiscard]] StatusCode
+ReadOnlyVariableReadyCallback(PeiServices* services, const NotifyDescriptor* descriptor, void* ppi);

@@ -7,10 +7,10 @@
 // The services pointer, kept by the foundation in the 4 bytes below the IDT base.
 PeiServices* GetPeiServices();
 
-StatusCode PeiInstallPpi(const PpiDescriptor* list);
-StatusCode PeiLocatePpi(const Guid* guid, void** ppi);
-StatusCode PeiGetBootMode(BootMode* mode);
-StatusCode PeiCreateHob(uint16_t type, uint16_t length, void** hob);
+[[nodiscard]] StatusCode PeiInstallPpi(const PpiDescriptor* list);
+[[nodiscard]] StatusCode PeiLocatePpi(const Guid* guid, void** ppi);
+[[nodiscard]] StatusCode PeiGetBootMode(BootMode* mode);
+[[nodiscard]] StatusCode PeiCreateHob(uint16_t type, uint16_t length, void** hob);
 
 // Null when the foundation reports an error.
 void* AllocateHob(uint16_t type, uint16_t length);

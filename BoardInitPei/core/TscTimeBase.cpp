@@ -1,6 +1,7 @@
 #include "core/TscTimeBase.h"
 
 #include "core/Arithmetic.h"
+#include "core/BoundedWait.h"
 #include "core/HobHelpers.h"
 #include "core/HwAccess.h"
 #include "core/MemoryString.h"
@@ -9,7 +10,7 @@
 // Only the low 24 bits of the PM timer count; bit 23 of a modular difference tells its sign.
 constexpr uint32_t PM_TIMER_SIGN_BIT = 1u << 23;
 
-uint64_t CalibrateTscFrequency() {
+BOUNDED_WAIT_FUNCTION uint64_t CalibrateTscFrequency() {
     const uint32_t target = IoRead32(ACPI_PM_TIMER_PORT) + TSC_CALIBRATION_TICKS;
     const uint64_t start = ReadTsc();
     for (uint32_t reads = 1; ((target - IoRead32(ACPI_PM_TIMER_PORT)) & PM_TIMER_SIGN_BIT) == 0 &&

@@ -2,10 +2,9 @@
 // is kept in a GUID HOB so that every delay of the boot, here and in later modules, uses it.
 #pragma once
 
-#include "pch/PchResources.h"
+#include "pch/AcpiRegisters.h"
 #include "pi/PiTypes.h"
 
-inline constexpr uint16_t ACPI_PM_TIMER_PORT = PCH_ACPI_BASE + 0x08;
 inline constexpr uint32_t ACPI_PM_TIMER_HZ = 3579545;
 // One millisecond of PM timer ticks, rounded down.
 inline constexpr uint32_t TSC_CALIBRATION_TICKS = 0xDFB;

@@ -41,7 +41,7 @@ static_assert(FoldsTo(ExpanderPinTable10, PIN_TABLE_10_ENTRIES, {0x088CE0, 0xFFF
 static_assert(FoldsTo(ExpanderPinTableCommon, PIN_TABLE_COMMON_ENTRIES, {0x088CE0, 0xDFBEF7, 0},
                       {0xFFFF00, 0x0000FF, 0}));
 
-static StatusCode WritePorts(uint8_t address, uint8_t firstPort, uint32_t word) {
+[[nodiscard]] static StatusCode WritePorts(uint8_t address, uint8_t firstPort, uint32_t word) {
     const uint8_t bytes[I2C_WRITE_LENGTH] = {
         static_cast<uint8_t>(firstPort | EXPANDER_AUTO_INCREMENT), static_cast<uint8_t>(word),
         static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word >> 16)};
@@ -51,8 +51,10 @@ static StatusCode WritePorts(uint8_t address, uint8_t firstPort, uint32_t word) 
 StatusCode WriteExpanderRegisters(uint32_t expander, uint32_t configuration, uint32_t output,
                                   uint32_t polarity) {
     const auto address = static_cast<uint8_t>(EXPANDER_FIRST_ADDRESS + expander);
-    WritePorts(address, EXPANDER_OUTPUT_PORT_0, output);
-    WritePorts(address, EXPANDER_POLARITY_PORT_0, polarity);
+    // The configuration write comes last and its status stands for all three: an expander that
+    // refuses one refuses them all.
+    (void)WritePorts(address, EXPANDER_OUTPUT_PORT_0, output);
+    (void)WritePorts(address, EXPANDER_POLARITY_PORT_0, polarity);
     return WritePorts(address, EXPANDER_CONFIGURATION_PORT_0, configuration);
 }
 

@@ -1,6 +1,10 @@
 // The two tables are built at compile time from runs of pads sharing one PadConfig; the strap-N
-// table is the strap-0 table with seven pads changed.
+// table is the strap-0 table with seven pads changed. A PadConfig word packs a pad's fields as
+// gpio/GpioPadConfig.h lists them; that header reads the most common word, 0x02A022F1, field by
+// field. The words stay words here: each is one pad's line of the board's pin sheet.
 #include "gpio/BoardGpioTables.h"
+
+#include "gpio/GpioGroups.h"
 
 struct PadRun {
     uint16_t GroupId;
@@ -65,7 +69,9 @@ constexpr GpioBoardTable ExpandRuns() {
     uint32_t row = 0;
     for (const PadRun& run : STRAP0_RUNS) {
         for (uint32_t pad = run.FirstPad; pad <= run.LastPad; ++pad) {
-            table.Rows[row++] = {uint32_t{run.GroupId} << 16 | pad, run.PadConfig, 0};
+            const auto padId = static_cast<uint32_t>(GPIO_PAD_ID_GROUP.Value(run.GroupId) |
+                                                     GPIO_PAD_ID_NUMBER.Value(pad));
+            table.Rows[row++] = {padId, run.PadConfig, 0};
         }
     }
     return table;

@@ -11,4 +11,4 @@ extern const GpioBoardTable BoardGpioTableStrapN;
 
 // Routes GPIO groups 6, 3 and 4 to the GPE0 double words, in the PMC and in every community.
 // STATUS_INVALID_PARAMETER, with nothing written, when the PCH lacks those groups.
-StatusCode MapGpioGroupsToGpe();
+[[nodiscard]] StatusCode MapGpioGroupsToGpe();

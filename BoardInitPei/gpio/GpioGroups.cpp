@@ -2,10 +2,10 @@
 
 #include "pch/PchIdentification.h"
 
-constexpr uint8_t COMMUNITY_0 = 0xAF;
-constexpr uint8_t COMMUNITY_1 = 0xAE;
-constexpr uint8_t COMMUNITY_2 = 0xAC;
-constexpr uint8_t COMMUNITY_3 = 0xAD;
+constexpr uint8_t COMMUNITY_0 = GPIO_COMMUNITY_0_PORT;
+constexpr uint8_t COMMUNITY_1 = GPIO_COMMUNITY_1_PORT;
+constexpr uint8_t COMMUNITY_2 = GPIO_COMMUNITY_2_PORT;
+constexpr uint8_t COMMUNITY_3 = GPIO_COMMUNITY_3_PORT;
 
 enum class SmiNmi { Present, Absent };
 

@@ -20,7 +20,7 @@ StatusCode LockGpioPads(GpioLockKind kind, uint32_t groupId, uint32_t padMask, u
                         bool singlePad) {
     uint32_t groupCount;
     const GpioGroupInfo* groups = GetGpioGroupTable(&groupCount);
-    const uint32_t index = singlePad ? GpioPadGroupIndex(padId) : groupId & 0xFF;
+    const uint32_t index = singlePad ? GpioPadGroupIndex(padId) : GPIO_GROUP_ID_INDEX.Get(groupId);
     if (index >= groupCount) {
         return STATUS_INVALID_PARAMETER;
     }
@@ -40,7 +40,7 @@ StatusCode LockGpioPads(GpioLockKind kind, uint32_t groupId, uint32_t padMask, u
     }
     const auto portId = static_cast<uint8_t>(group.PortId);
     uint32_t value = 0;
-    PcrRead32(portId, static_cast<uint16_t>(offset), &value);
+    (void)PcrRead32(portId, static_cast<uint16_t>(offset), &value); // aligned: never refused
     value |= bits;
     uint8_t response;
     return SendSidebandMessage(portId, offset, &value, &response);

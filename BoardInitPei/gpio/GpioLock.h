@@ -12,5 +12,5 @@ enum class GpioLockKind : uint32_t {
 // With `singlePad`, locks the one pad `padId` (`groupId` and `padMask` unused); otherwise the pads
 // of `padMask` in group `groupId`. STATUS_INVALID_PARAMETER for a group or pad the PCH lacks,
 // STATUS_DEVICE_ERROR when the message fails.
-StatusCode LockGpioPads(GpioLockKind kind, uint32_t groupId, uint32_t padMask, uint32_t padId,
-                        bool singlePad);
+[[nodiscard]] StatusCode LockGpioPads(GpioLockKind kind, uint32_t groupId, uint32_t padMask,
+                                      uint32_t padId, bool singlePad);

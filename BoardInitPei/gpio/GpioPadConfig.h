@@ -5,9 +5,10 @@
 // and are taken from single bits instead (a mask bit and a value bit each).
 #pragma once
 
+#include "core/BitField.h"
 #include "pi/PiTypes.h"
 
-inline constexpr uint32_t PAD_CONFIG_PAD_MODE = 0x0000000F;
+inline constexpr uint32_t PAD_CONFIG_PAD_MODE = BitField{3, 0}.Mask();
 inline constexpr uint32_t PAD_CONFIG_HOST_OWNERSHIP_MASK = 1u << 4;
 inline constexpr uint32_t PAD_CONFIG_HOST_OWNERSHIP_VALUE = 1u << 5;
 inline constexpr uint32_t PAD_CONFIG_GPE_ENABLE_MASK = 1u << 13;
@@ -15,8 +16,22 @@ inline constexpr uint32_t PAD_CONFIG_GPE_ENABLE_VALUE = 1u << 16;
 inline constexpr uint32_t PAD_CONFIG_EXT_CONFIG_LOCK = 1u << 1;
 inline constexpr uint32_t PAD_CONFIG_EXT_OUTPUT_LOCK = 1u << 2;
 
-inline constexpr uint32_t PAD_DW0_PAD_MODE = 0x00001C00;
-inline constexpr uint32_t PAD_DW0_RESET_CONFIG = 0xC0000000;
+// A pad's configuration registers: DW0 ...
+inline constexpr BitField PAD_DW0_TX_STATE = Bit(0);
+inline constexpr BitField PAD_DW0_BUFFER_DISABLES{9, 8}; // bit 9 RX disable, bit 8 TX disable
+inline constexpr BitField PAD_DW0_PAD_MODE_FIELD{12, 10};
+inline constexpr BitField PAD_DW0_INTERRUPT_ROUTING{20, 17}; // IOxAPIC, SCI, SMI, NMI
+inline constexpr BitField PAD_DW0_RX_INVERT = Bit(23);
+inline constexpr BitField PAD_DW0_RX_EVENT{26, 25};
+inline constexpr BitField PAD_DW0_RX_RAW_OVERRIDE = Bit(28);
+inline constexpr BitField PAD_DW0_RESET_CONFIG_FIELD{31, 30};
+// ... and DW1.
+inline constexpr BitField PAD_DW1_TERMINATION{13, 10};
+inline constexpr BitField PAD_DW1_VOLTAGE_TOLERANCE = Bit(25);
+
+inline constexpr uint32_t PAD_DW0_PAD_MODE = PAD_DW0_PAD_MODE_FIELD.Mask();
+inline constexpr uint32_t PAD_DW0_RESET_CONFIG = PAD_DW0_RESET_CONFIG_FIELD.Mask();
+static_assert(PAD_DW0_PAD_MODE == 0x00001C00 && PAD_DW0_RESET_CONFIG == 0xC0000000);
 
 struct GpioPadUpdate {
     uint32_t Dw0Mask;
@@ -25,36 +40,48 @@ struct GpioPadUpdate {
     uint32_t Dw1Value;
 };
 
+// A field of n bits in PadConfig or PadConfigExt and the n-1 bits of DW0 or DW1 it programs.
 struct PadConfigField {
-    uint8_t Shift;       // in PadConfig or PadConfigExt
-    uint8_t Width;       // n
-    bool Dw1;            // target register: DW1, else DW0
-    uint8_t TargetShift; // lowest target bit
+    BitField Source;
+    bool Dw1; // target register: DW1, else DW0
+    BitField Target;
 };
 
 inline constexpr PadConfigField PAD_CONFIG_FIELDS[] = {
-    {0, 4, false, 10},  // pad mode
-    {6, 3, false, 8},   // RX/TX buffer disables (direction)
-    {9, 2, false, 23},  // input inversion
-    {11, 2, false, 0},  // output state
-    {13, 5, false, 17}, // interrupt routing
-    {18, 3, false, 25}, // interrupt trigger
-    {21, 3, false, 30}, // pad reset configuration
-    {25, 5, true, 10},  // termination
-    {30, 2, true, 25},  // DW1 bit 25
+    {{3, 0}, false, PAD_DW0_PAD_MODE_FIELD},
+    {{8, 6}, false, PAD_DW0_BUFFER_DISABLES}, // direction
+    {{10, 9}, false, PAD_DW0_RX_INVERT},
+    {{12, 11}, false, PAD_DW0_TX_STATE},
+    {{17, 13}, false, PAD_DW0_INTERRUPT_ROUTING},
+    {{20, 18}, false, PAD_DW0_RX_EVENT}, // interrupt trigger
+    {{23, 21}, false, PAD_DW0_RESET_CONFIG_FIELD},
+    {{29, 25}, true, PAD_DW1_TERMINATION},
+    {{31, 30}, true, PAD_DW1_VOLTAGE_TOLERANCE},
 };
 inline constexpr PadConfigField PAD_CONFIG_EXT_FIELDS[] = {
-    {3, 2, false, 28},
+    {{4, 3}, false, PAD_DW0_RX_RAW_OVERRIDE},
 };
+
+constexpr bool FieldsFit(const PadConfigField* fields, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+        if (fields[i].Source.Width() != fields[i].Target.Width() + 1) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(FieldsFit(PAD_CONFIG_FIELDS, sizeof(PAD_CONFIG_FIELDS) / sizeof(PadConfigField)) &&
+              FieldsFit(PAD_CONFIG_EXT_FIELDS,
+                        sizeof(PAD_CONFIG_EXT_FIELDS) / sizeof(PadConfigField)));
 
 constexpr void ApplyPadConfigField(GpioPadUpdate& update, uint32_t word,
                                    const PadConfigField& field) {
-    const uint32_t value = (word >> field.Shift) & ((1u << field.Width) - 1);
+    const uint32_t value = field.Source.Get(word);
     if (value == 0) {
         return;
     }
-    const uint32_t mask = ((1u << (field.Width - 1)) - 1) << field.TargetShift;
-    const uint32_t bits = (value >> 1) << field.TargetShift;
+    const auto mask = static_cast<uint32_t>(field.Target.Mask());
+    const auto bits = static_cast<uint32_t>(field.Target.Value(value >> 1));
     if (field.Dw1) {
         update.Dw1Mask |= mask;
         update.Dw1Value |= bits;
@@ -74,3 +101,12 @@ constexpr GpioPadUpdate DecodePadConfig(uint32_t padConfig, uint32_t padConfigEx
     }
     return update;
 }
+
+// How to read a row: the most common one of the board tables, 0x02A022F1. Pad mode field 1: mode
+// 0, a GPIO; direction 3: the TX buffer disabled, RX on (an input); inversion 1: none; interrupt
+// routing 1: none; reset configuration 5: 2; termination 1: none; host-software ownership mask and
+// value set: asked for; GPE enable mask (bit 13) set with its value (bit 16) clear: GPE off.
+inline constexpr GpioPadUpdate PAD_INPUT_ROW_UPDATE = DecodePadConfig(0x02A022F1, 0);
+static_assert(PAD_INPUT_ROW_UPDATE.Dw0Mask == 0xC09E1F00 &&
+              PAD_INPUT_ROW_UPDATE.Dw0Value == 0x80000100 &&
+              PAD_INPUT_ROW_UPDATE.Dw1Mask == 0x00003C00 && PAD_INPUT_ROW_UPDATE.Dw1Value == 0);

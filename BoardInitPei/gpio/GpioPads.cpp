@@ -94,7 +94,9 @@ static bool HostOwnsPad(uint32_t padId) {
 // Writes (old AND NOT mask) OR value.
 static void UpdateRegister(const GpioGroupInfo& group, uint32_t offset, uint32_t mask,
                            uint32_t value) {
-    PcrAndThenOr32(static_cast<uint8_t>(group.PortId), static_cast<uint16_t>(offset), ~mask, value);
+    // Every register offset of the group tables is aligned: the write is never refused.
+    (void)PcrAndThenOr32(static_cast<uint8_t>(group.PortId), static_cast<uint16_t>(offset), ~mask,
+                         value);
 }
 
 static void ProgramPad(const GpioGroupInfo& group, const GpioPadEntry& row,
@@ -139,12 +141,15 @@ static void ProgramGroups(const GpioGroupInfo* groups, uint32_t groupCount, uint
             UpdateRegister(group, group.GpeEnableOffset, wanted.GpeEnableMask,
                            wanted.GpeEnableValue);
         }
+        // A lock that fails leaves its pads programmed but unlocked; the table still counts as
+        // applied, and a later stage may lock them.
         if (wanted.ConfigLock != 0) {
-            LockGpioPads(GpioLockKind::Configuration, firstGroupId + index, wanted.ConfigLock, 0,
-                         false);
+            (void)LockGpioPads(GpioLockKind::Configuration, firstGroupId + index, wanted.ConfigLock,
+                               0, false);
         }
         if (wanted.OutputLock != 0) {
-            LockGpioPads(GpioLockKind::Output, firstGroupId + index, wanted.OutputLock, 0, false);
+            (void)LockGpioPads(GpioLockKind::Output, firstGroupId + index, wanted.OutputLock, 0,
+                               false);
         }
     }
 }
@@ -174,7 +179,7 @@ StatusCode ConfigureGpioPads(const GpioBoardTable& table) {
     }
 
     if (compact && HostOwnsPad(COMPACT_LOCKED_PAD)) {
-        LockGpioPads(GpioLockKind::Configuration, 0, 0, COMPACT_LOCKED_PAD, true);
+        (void)LockGpioPads(GpioLockKind::Configuration, 0, 0, COMPACT_LOCKED_PAD, true); // as below
     }
     ProgramGroups(groups, groupCount, firstGroupId, accumulators);
     return STATUS_SUCCESS;
@@ -191,7 +196,8 @@ StatusCode GetPadOwnership(uint32_t padId, uint32_t* ownership) {
     const uint32_t offset =
         groups[index].PadOwnershipOffset + (pad / GPIO_PADS_PER_OWNERSHIP_REGISTER) * 4;
     uint32_t value = 0;
-    PcrRead32(static_cast<uint8_t>(groups[index].PortId), static_cast<uint16_t>(offset), &value);
+    (void)PcrRead32(static_cast<uint8_t>(groups[index].PortId), // aligned: never refused
+                    static_cast<uint16_t>(offset), &value);
     *ownership = (value >> ((pad % GPIO_PADS_PER_OWNERSHIP_REGISTER) * OWNERSHIP_BITS_PER_PAD)) &
                  OWNERSHIP_CODE_MASK;
     return STATUS_SUCCESS;
@@ -208,8 +214,8 @@ StatusCode ClearGpioEventStatus() {
                                           group.SmiStatusOffset, group.NmiStatusOffset};
         for (const uint32_t offset : statusOffsets) {
             if (offset != GPIO_REGISTER_ABSENT) {
-                PcrWrite(static_cast<uint8_t>(group.PortId), static_cast<uint16_t>(offset), 4,
-                         STATUS_ALL);
+                (void)PcrWrite(static_cast<uint8_t>(group.PortId), // aligned: never refused
+                               static_cast<uint16_t>(offset), 4, STATUS_ALL);
             }
         }
     }

@@ -27,8 +27,8 @@ static_assert(sizeof(GpioBoardTable) == GPIO_BOARD_TABLE_ROWS * sizeof(GpioPadEn
 // A row naming a group or pad the running PCH does not have stops it with
 // STATUS_INVALID_PARAMETER; the rows before stay programmed, the per-group registers are not
 // written. Rows whose group-index byte is 10 or more are empty and skipped.
-StatusCode ConfigureGpioPads(const GpioBoardTable& table);
+[[nodiscard]] StatusCode ConfigureGpioPads(const GpioBoardTable& table);
 // Clears every group's interrupt, GPE, SMI and NMI status (those the group has).
-StatusCode ClearGpioEventStatus();
+[[nodiscard]] StatusCode ClearGpioEventStatus();
 // The pad's 2-bit ownership code (0: the host owns it).
-StatusCode GetPadOwnership(uint32_t padId, uint32_t* ownership);
+[[nodiscard]] StatusCode GetPadOwnership(uint32_t padId, uint32_t* ownership);

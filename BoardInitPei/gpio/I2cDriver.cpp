@@ -1,10 +1,10 @@
 #include "gpio/I2cDriver.h"
 
+#include "core/BoundedWait.h"
 #include "core/HwAccess.h"
+#include "core/PciHeader.h"
 
-constexpr uint32_t PCI_REG_ID = 0x00;
-constexpr uint32_t PCI_REG_BAR0 = 0x10;
-constexpr uint32_t INTEL_VENDOR_ID = 0x8086;
+// The controller's registers take 4 KiB: BAR0's bits 11:0 hold its flags or read as zero.
 constexpr uint32_t BAR0_BASE_MASK = 0xFFFFF000;
 
 struct SerialIoController {
@@ -33,9 +33,24 @@ constexpr uint32_t I2C_SDA_HOLD = 0x7C;
 constexpr uint32_t I2C_ENABLE_STATUS = 0x9C;
 
 constexpr uint32_t I2C_CONTROL_ABSENT = 0xFFFFFFFF;
-// Master, standard speed, restart enable, slave disabled.
-constexpr uint32_t I2C_CONTROL_MASTER_STANDARD = 0x65;
-constexpr uint32_t I2C_SDA_HOLD_TIME = 0x001C001C;
+// Control: master mode in bit 0, the speed code in bits 2:1, restart enable in bit 5 and slave
+// disable in bit 6. The transfers are timed by the standard-speed clock counts written below.
+constexpr uint32_t I2C_CONTROL_MASTER = 1u << 0;
+constexpr BitField I2C_CONTROL_SPEED{2, 1};
+constexpr uint32_t I2C_SPEED_CODE = 2;
+constexpr uint32_t I2C_CONTROL_RESTART_ENABLE = 1u << 5;
+constexpr uint32_t I2C_CONTROL_SLAVE_DISABLE = 1u << 6;
+constexpr uint32_t I2C_CONTROL_MASTER_STANDARD =
+    I2C_CONTROL_MASTER | static_cast<uint32_t>(I2C_CONTROL_SPEED.Value(I2C_SPEED_CODE)) |
+    I2C_CONTROL_RESTART_ENABLE | I2C_CONTROL_SLAVE_DISABLE;
+static_assert(I2C_CONTROL_MASTER_STANDARD == 0x65);
+// SDA hold time in controller clocks: the receive hold in bits 23:16, the transmit hold in 15:0.
+constexpr BitField I2C_SDA_HOLD_RX{23, 16};
+constexpr BitField I2C_SDA_HOLD_TX{15, 0};
+constexpr uint32_t I2C_SDA_HOLD_CLOCKS = 0x1C;
+constexpr uint32_t I2C_SDA_HOLD_TIME = static_cast<uint32_t>(
+    I2C_SDA_HOLD_RX.Value(I2C_SDA_HOLD_CLOCKS) | I2C_SDA_HOLD_TX.Value(I2C_SDA_HOLD_CLOCKS));
+static_assert(I2C_SDA_HOLD_TIME == 0x001C001C);
 constexpr uint32_t I2C_SS_HIGH_COUNT = 0x210;
 constexpr uint32_t I2C_SS_LOW_COUNT = 0x280;
 constexpr uint32_t I2C_ENABLED = 1u << 0;
@@ -50,16 +65,36 @@ uint32_t GetSerialIoI2cBase(uint32_t index) {
     }
     const SerialIoController& controller = SERIAL_IO_I2C[index];
     const uint32_t config = PciExpressAddress(controller.Device, controller.Function);
-    if ((MmioRead32(config + PCI_REG_ID) & 0xFFFF) != INTEL_VENDOR_ID) {
+    if (PCI_ID_VENDOR.Get(MmioRead32(config + PCI_REG_VENDOR_ID)) != PCH_VENDOR_ID) {
         return controller.DefaultBase;
     }
-    return MmioRead32(config + PCI_REG_BAR0) & BAR0_BASE_MASK;
+    const uint32_t bar0 = MmioRead32(config + PCI_REG_BAR0);
+    const uint32_t base = bar0 & BAR0_BASE_MASK;
+    // An unassigned BAR0 has no base whatever its upper half holds, so that half is not read.
+    if (base == 0) {
+        return 0;
+    }
+    // A 32-bit processor cannot reach a BAR above 4 GiB; its low half is not the controller.
+    if (PCI_BAR_MEMORY_TYPE.Get(bar0) == PCI_BAR_MEMORY_TYPE_64BIT &&
+        MmioRead32(config + PCI_REG_BAR1) != 0) {
+        return 0;
+    }
+    return base;
 }
 
-static void Disable(uint32_t base) {
+// A controller reports disabled once the transfer on the wire has ended: at standard speed a byte
+// with its acknowledge takes 90 us, so 10 ms is over a hundred byte times. A controller that has
+// not reported disabled by then never will; the boot goes on without it.
+constexpr uint32_t I2C_DISABLE_POLL_LIMIT = 1000;
+constexpr uint32_t I2C_DISABLE_POLL_US = 10;
+constexpr WaitBound I2C_DISABLE_WAIT{I2C_DISABLE_POLL_LIMIT, I2C_DISABLE_POLL_US};
+
+// False when the controller never reported disabled.
+BOUNDED_WAIT_FUNCTION [[nodiscard]] static bool Disable(uint32_t base) {
     MmioAnd32(base + I2C_ENABLE, ~I2C_ENABLED);
-    while ((MmioRead32(base + I2C_ENABLE_STATUS) & I2C_ENABLED) != 0) {
-    }
+    return PollUntil(I2C_DISABLE_WAIT, [&]() WAIT_ATTEMPT {
+        return (MmioRead32(base + I2C_ENABLE_STATUS) & I2C_ENABLED) == 0;
+    });
 }
 
 StatusCode I2cWrite4(uint32_t base, uint8_t address, const uint8_t (&bytes)[I2C_WRITE_LENGTH]) {
@@ -80,6 +115,7 @@ StatusCode I2cWrite4(uint32_t base, uint8_t address, const uint8_t (&bytes)[I2C_
     MmioWrite32(base + I2C_CONTROL, I2C_CONTROL_MASTER_STANDARD);
     MmioWrite32(base + I2C_ENABLE, I2C_ENABLED);
 
+    // The whole transaction, enabling included, is bounded by one TSC deadline.
     const uint64_t deadline = ReadTsc() + I2C_TSC_DEADLINE;
     while ((MmioRead32(base + I2C_ENABLE_STATUS) & I2C_ENABLED) == 0) {
         if (ReadTsc() > deadline) {
@@ -90,7 +126,7 @@ StatusCode I2cWrite4(uint32_t base, uint8_t address, const uint8_t (&bytes)[I2C_
     for (;;) {
         if ((MmioRead32(base + I2C_RAW_INTERRUPT_STATUS) & I2C_INTERRUPT_TX_ABORT) != 0) {
             MmioRead32(base + I2C_CLEAR_TX_ABORT);
-            Disable(base);
+            (void)Disable(base); // the refused transfer is the error to report
             return STATUS_DEVICE_ERROR;
         }
         // Completion counts only from a status read after the last byte was queued.
@@ -102,11 +138,10 @@ StatusCode I2cWrite4(uint32_t base, uint8_t address, const uint8_t (&bytes)[I2C_
                 ++sent;
             }
         } else if ((status & I2C_STATUS_ACTIVITY) == 0) {
-            Disable(base);
-            return STATUS_SUCCESS;
+            return Disable(base) ? STATUS_SUCCESS : STATUS_TIMEOUT;
         }
         if (ReadTsc() > deadline) {
-            Disable(base);
+            (void)Disable(base); // the transaction has timed out either way
             return STATUS_TIMEOUT;
         }
     }

@@ -11,5 +11,5 @@ inline constexpr uint8_t SIDEBAND_RESPONSE_PENDING = 4;
 // A GPIO-lock write (opcode 0x13) of *data to `offset` at `portId`. A hidden P2SB is revealed for
 // the message and hidden again. STATUS_DEVICE_ERROR when the interface stays busy for
 // SIDEBAND_BUSY_POLL_LIMIT reads or answers with a non-zero response, which *response holds.
-StatusCode SendSidebandMessage(uint8_t portId, uint64_t offset, const uint32_t* data,
-                               uint8_t* response);
+[[nodiscard]] StatusCode SendSidebandMessage(uint8_t portId, uint64_t offset, const uint32_t* data,
+                                             uint8_t* response);

@@ -3,6 +3,7 @@
 #include "core/HobHelpers.h"
 #include "core/HwAccess.h"
 #include "core/MemoryString.h"
+#include "core/PciHeader.h"
 #include "core/PeiServicesHelpers.h"
 #include "identification/ConsoleInfo.h"
 #include "pch/LpcDecode.h"
@@ -27,7 +28,6 @@ constexpr uint8_t BOARD_CONSOLE_CONFIG_SUPER_IO = 0xFF;
 constexpr uint32_t LPC_IO_DECODE_MICROCONTROLLER = uint32_t{LPC_IO_ENABLE_MICROCONTROLLER} << 16;
 
 constexpr uint32_t HOST_BRIDGE_REG_GRAPHICS_CONTROL = 0x50;
-constexpr uint32_t HOST_BRIDGE_REG_DEVICE_ID = 0x02;
 
 static void WireConsole(ConsoleWiring wiring) {
     if (wiring == ConsoleWiring::SuperIo) {
@@ -38,8 +38,7 @@ static void WireConsole(ConsoleWiring wiring) {
         IoWrite8(BOARD_CONSOLE_CONFIG, BOARD_CONSOLE_CONFIG_SUPER_IO);
     }
     if (wiring != ConsoleWiring::None) {
-        IoWrite8(BOARD_CONSOLE_CONTROL, static_cast<uint8_t>(IoRead8(BOARD_CONSOLE_CONTROL) |
-                                                             BOARD_CONSOLE_CONTROL_ENABLE));
+        IoOr8(BOARD_CONSOLE_CONTROL, BOARD_CONSOLE_CONTROL_ENABLE);
     }
 }
 
@@ -58,7 +57,7 @@ StatusCode ConfigureConsole(PlatformInfo* record) {
     // The two host bridge reads are kept for their bus cycles; nothing uses their values.
     const uint32_t hostBridge = PciExpressAddress(0, 0);
     MmioRead16(hostBridge + HOST_BRIDGE_REG_GRAPHICS_CONTROL);
-    MmioRead16(hostBridge + HOST_BRIDGE_REG_DEVICE_ID);
+    MmioRead16(hostBridge + PCI_REG_DEVICE_ID);
 
     record->Revision = PLATFORM_INFO_REVISION;
     record->BoardType = 0;

@@ -12,4 +12,4 @@
 uint8_t ReadBoardStrap();
 // Applies the console configuration and completes the working record for publication: Revision
 // 1, PlatformFlavor 1, BoardType 0, BoardIdPending 0, Reserved7 1. Always succeeds.
-StatusCode ConfigureConsole(PlatformInfo* record);
+[[nodiscard]] StatusCode ConfigureConsole(PlatformInfo* record);

@@ -8,4 +8,4 @@
 // FRU_NAME_BUFFER_SIZE buffer; longer names are cut, the rest stays zero) and takes the
 // controller down again. STATUS_NOT_FOUND when the header cannot be read or names no board area;
 // otherwise the status of the name read. Offsets wrap at 256 as the EEPROM's own counter does.
-StatusCode ReadFruProductName(uint8_t* name);
+[[nodiscard]] StatusCode ReadFruProductName(uint8_t* name);

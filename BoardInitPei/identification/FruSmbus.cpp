@@ -1,7 +1,7 @@
 #include "identification/FruSmbus.h"
 
+#include "core/BoundedWait.h"
 #include "core/HwAccess.h"
-#include "core/TscTimeBase.h"
 
 constexpr uint16_t HOST_STATUS = FRU_SMBUS_IO_BASE + 0x0;
 constexpr uint16_t HOST_CONTROL = FRU_SMBUS_IO_BASE + 0x2;
@@ -11,40 +11,66 @@ constexpr uint16_t HOST_DATA1 = FRU_SMBUS_IO_BASE + 0x6;
 constexpr uint16_t BLOCK_DATA = FRU_SMBUS_IO_BASE + 0x7;
 constexpr uint16_t AUX_CONTROL = FRU_SMBUS_IO_BASE + 0xD;
 
-constexpr uint8_t STATUS_ACTIVE_OR_FAILED = 0x0F; // busy, interrupt, device and bus error
-constexpr uint8_t STATUS_ERRORS = 0x0C;           // device and bus error
-constexpr uint8_t STATUS_BYTE_DONE = 0x80;
-constexpr uint8_t STATUS_CLEAR_ALL = 0xFF;
-constexpr uint8_t CONTROL_START_I2C_READ = 0x58; // start + I2C-read command
-constexpr uint8_t CONTROL_LAST_BYTE = 0x20;
-constexpr uint8_t FRU_EEPROM_READ_ADDRESS = 0xAF; // 7-bit 0x57 with the read bit
+// Host status bits; each is cleared by writing 1.
+constexpr uint8_t SMBUS_STATUS_BUSY = 1u << 0;
+constexpr uint8_t SMBUS_STATUS_INTERRUPT = 1u << 1;
+constexpr uint8_t SMBUS_STATUS_DEVICE_ERROR = 1u << 2;
+constexpr uint8_t SMBUS_STATUS_BUS_ERROR = 1u << 3;
+constexpr uint8_t SMBUS_STATUS_BYTE_DONE = 1u << 7;
+constexpr uint8_t SMBUS_STATUS_ERRORS = SMBUS_STATUS_DEVICE_ERROR | SMBUS_STATUS_BUS_ERROR;
+constexpr uint8_t SMBUS_STATUS_FAILED_OR_BUSY =
+    SMBUS_STATUS_BUSY | SMBUS_STATUS_INTERRUPT | SMBUS_STATUS_ERRORS;
+constexpr uint8_t SMBUS_STATUS_CLEAR_ALL = 0xFF;
+static_assert(SMBUS_STATUS_FAILED_OR_BUSY == 0x0F && SMBUS_STATUS_ERRORS == 0x0C);
+
+// Host control: the command in bits 4:2, last byte in bit 5, start in bit 6.
+constexpr BitField SMBUS_CONTROL_COMMAND{4, 2};
+constexpr uint8_t SMBUS_COMMAND_I2C_READ = 6;
+constexpr uint8_t SMBUS_CONTROL_LAST_BYTE = 1u << 5;
+constexpr uint8_t SMBUS_CONTROL_START = 1u << 6;
+constexpr uint8_t SMBUS_CONTROL_START_I2C_READ =
+    SMBUS_CONTROL_START | SMBUS_CONTROL_COMMAND.Value(SMBUS_COMMAND_I2C_READ);
+static_assert(SMBUS_CONTROL_START_I2C_READ == 0x58);
+
+// Transmit address: the 7-bit address in bits 7:1, a read in bit 0.
+constexpr BitField SMBUS_ADDRESS_TARGET{7, 1};
+constexpr uint8_t SMBUS_ADDRESS_READ = 1u << 0;
+constexpr uint8_t FRU_EEPROM_ADDRESS = 0x57;
+constexpr uint8_t FRU_EEPROM_READ_ADDRESS =
+    SMBUS_ADDRESS_TARGET.Value(FRU_EEPROM_ADDRESS) | SMBUS_ADDRESS_READ;
+static_assert(FRU_EEPROM_READ_ADDRESS == 0xAF);
+
+// Every wait on the controller: about 10 s.
+constexpr WaitBound SMBUS_WAIT{SMBUS_POLL_LIMIT, SMBUS_POLL_STALL_US};
 
 // Leftover status of an earlier transaction is cleared while waiting.
-static bool WaitHostIdle() {
-    for (uint32_t attempt = 0; attempt < SMBUS_POLL_LIMIT; ++attempt) {
-        if ((IoRead8(HOST_STATUS) & STATUS_ACTIVE_OR_FAILED) == 0) {
+BOUNDED_WAIT_FUNCTION [[nodiscard]] static bool WaitHostIdle() {
+    return PollUntil(SMBUS_WAIT, [&]() WAIT_ATTEMPT {
+        if ((IoRead8(HOST_STATUS) & SMBUS_STATUS_FAILED_OR_BUSY) == 0) {
             return true;
         }
-        IoWrite8(HOST_STATUS, STATUS_CLEAR_ALL);
-        StallMicroseconds(SMBUS_POLL_STALL_US);
-    }
-    return false;
+        IoWrite8(HOST_STATUS, SMBUS_STATUS_CLEAR_ALL);
+        return false;
+    });
 }
 
 enum class ByteWait { Received, Error, TimedOut };
 
-static ByteWait WaitByte(uint8_t* byte) {
-    for (uint32_t attempt = 0; attempt < SMBUS_POLL_LIMIT; ++attempt) {
-        if ((IoRead8(HOST_STATUS) & STATUS_ERRORS) != 0) {
-            return ByteWait::Error;
+BOUNDED_WAIT_FUNCTION static ByteWait WaitByte(uint8_t* byte) {
+    ByteWait outcome = ByteWait::TimedOut;
+    (void)PollUntil(SMBUS_WAIT, [&]() WAIT_ATTEMPT { // the outcome says how it ended
+        if ((IoRead8(HOST_STATUS) & SMBUS_STATUS_ERRORS) != 0) {
+            outcome = ByteWait::Error;
+            return true;
         }
-        if ((IoRead8(HOST_STATUS) & STATUS_BYTE_DONE) != 0) {
+        if ((IoRead8(HOST_STATUS) & SMBUS_STATUS_BYTE_DONE) != 0) {
             *byte = IoRead8(BLOCK_DATA);
-            return ByteWait::Received;
+            outcome = ByteWait::Received;
+            return true;
         }
-        StallMicroseconds(SMBUS_POLL_STALL_US);
-    }
-    return ByteWait::TimedOut;
+        return false;
+    });
+    return outcome;
 }
 
 StatusCode SmbusI2cRead(uint8_t offset, uint8_t count, uint8_t* buffer) {
@@ -60,17 +86,17 @@ StatusCode SmbusI2cRead(uint8_t offset, uint8_t count, uint8_t* buffer) {
 
     IoWrite8(TRANSMIT_ADDRESS, FRU_EEPROM_READ_ADDRESS);
     IoWrite8(HOST_DATA1, offset);
-    IoWrite8(HOST_CONTROL, CONTROL_START_I2C_READ);
+    IoWrite8(HOST_CONTROL, SMBUS_CONTROL_START_I2C_READ);
     for (uint32_t index = 0; index < count; ++index) {
         // A byte that never arrives leaves its buffer byte alone; the read goes on.
         if (WaitByte(&buffer[index]) == ByteWait::Error) {
             return STATUS_DEVICE_ERROR;
         }
         if (index + 1 == count) {
-            IoWrite8(HOST_CONTROL, static_cast<uint8_t>(IoRead8(HOST_CONTROL) | CONTROL_LAST_BYTE));
+            IoOr8(HOST_CONTROL, SMBUS_CONTROL_LAST_BYTE);
         }
-        IoWrite8(HOST_STATUS, STATUS_BYTE_DONE);
+        IoWrite8(HOST_STATUS, SMBUS_STATUS_BYTE_DONE);
     }
-    IoWrite8(HOST_STATUS, STATUS_CLEAR_ALL);
+    IoWrite8(HOST_STATUS, SMBUS_STATUS_CLEAR_ALL);
     return STATUS_SUCCESS;
 }

@@ -2,10 +2,11 @@
 // I/O base board identification places the controller at.
 #pragma once
 
+#include "core/PciHeader.h"
 #include "pi/PiTypes.h"
 
-inline constexpr uint32_t SMBUS_REG_COMMAND = 0x04;
-inline constexpr uint32_t SMBUS_REG_IO_BASE = 0x20;
+// The SMBus function's I/O BAR and host configuration register.
+inline constexpr uint32_t SMBUS_REG_IO_BASE = PCI_REG_BAR4;
 inline constexpr uint32_t SMBUS_REG_HOST_CONFIG = 0x40;
 inline constexpr uint16_t FRU_SMBUS_IO_BASE = 0xEFA0;
 
@@ -16,4 +17,4 @@ inline constexpr uint32_t SMBUS_POLL_STALL_US = 10;
 // Reads `count` bytes from EEPROM offset `offset` on into `buffer[0..count-1]`. A byte whose wait
 // runs out keeps what the buffer held. STATUS_TIMEOUT when the controller never became idle,
 // STATUS_DEVICE_ERROR when the EEPROM did not answer.
-StatusCode SmbusI2cRead(uint8_t offset, uint8_t count, uint8_t* buffer);
+[[nodiscard]] StatusCode SmbusI2cRead(uint8_t offset, uint8_t count, uint8_t* buffer);

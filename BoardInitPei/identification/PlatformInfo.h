@@ -31,4 +31,4 @@ inline constexpr uint16_t BOARD_ID_UNKNOWN = 0xFFFF; // only while detecting; ne
 
 // Finds the first PlatformInfoHob of the HOB list. Not found: STATUS_NOT_FOUND and a null record;
 // no HOB list: that status and a null record.
-StatusCode GetPlatformInfo(PlatformInfo** record);
+[[nodiscard]] StatusCode GetPlatformInfo(PlatformInfo** record);

@@ -1,5 +1,6 @@
 #include "identification/StrapWindow.h"
 
+#include "core/BoundedWait.h"
 #include "core/HwAccess.h"
 #include "identification/ConsoleSelection.h"
 
@@ -12,18 +13,18 @@ constexpr uint8_t BOARD_STRAP_PAGE = 0x0C;
 constexpr uint8_t BOARD_STATUS_READY = 0x04;
 constexpr uint8_t BOARD_HOME_PAGE_MASK = 0x0F;
 
-void WaitBoardControllerReady() {
-    for (uint32_t poll = 0; poll < BOARD_CONTROLLER_READY_POLLS; ++poll) {
+// The controller's firmware answers within a few polls; no stall between them.
+constexpr WaitBound BOARD_CONTROLLER_READY_WAIT{BOARD_CONTROLLER_READY_POLLS, 0};
+
+BOUNDED_WAIT_FUNCTION bool WaitBoardControllerReady() {
+    return PollUntil(BOARD_CONTROLLER_READY_WAIT, [&]() WAIT_ATTEMPT {
         IoWrite8(BOARD_PAGE_SELECT, BOARD_STATUS_PAGE);
-        if ((IoRead8(BOARD_STATUS) & BOARD_STATUS_READY) != 0) {
-            return;
-        }
-    }
+        return (IoRead8(BOARD_STATUS) & BOARD_STATUS_READY) != 0;
+    });
 }
 
 uint8_t ReadBoardStrap() {
-    // A controller that never reports ready still gets its strap read.
-    WaitBoardControllerReady();
+    (void)WaitBoardControllerReady(); // a controller never ready still gets its strap read
     IoWrite8(BOARD_PAGE_SELECT, BOARD_STRAP_PAGE);
     const uint8_t strap = IoRead8(BOARD_STRAP);
     // Leave the page the controller's own firmware expects selected.

@@ -8,5 +8,6 @@
 
 inline constexpr uint32_t BOARD_CONTROLLER_READY_POLLS = 1000;
 
-// Polls the ready bit up to BOARD_CONTROLLER_READY_POLLS times, without delay; returns either way.
-void WaitBoardControllerReady();
+// Polls the ready bit up to BOARD_CONTROLLER_READY_POLLS times, without delay; false when it
+// never came.
+[[nodiscard]] bool WaitBoardControllerReady();

@@ -33,7 +33,8 @@ uint32_t GetSmbusIoBase() {
     return MmioRead32(PciExpressAddress(31, 4) + SMBUS_REG_IO_BASE) & ~SMBUS_IO_BASE_FLAGS;
 }
 
-uint16_t SmbusExecute(uint8_t protocol, uint32_t addressWord, uint32_t data, StatusCode* status) {
+BOUNDED_WAIT_FUNCTION uint16_t SmbusExecute(uint8_t protocol, uint32_t addressWord, uint32_t data,
+                                            StatusCode* status) {
     const auto base = static_cast<uint16_t>(GetSmbusIoBase());
     if (!ControllerReady(base)) {
         Report(status, STATUS_TIMEOUT);
@@ -52,7 +53,7 @@ uint16_t SmbusExecute(uint8_t protocol, uint32_t addressWord, uint32_t data, Sta
 
     IoWrite8(base + SMBUS_HOST_CONTROL, static_cast<uint8_t>(control + SMBUS_CONTROL_START));
     uint8_t hostStatus = 0;
-    const bool ended = PollUntil(SMBUS_COMPLETION_WAIT, [&] {
+    const bool ended = PollUntil(SMBUS_COMPLETION_WAIT, [&]() WAIT_ATTEMPT {
         hostStatus = IoRead8(base + SMBUS_HOST_STATUS);
         return (hostStatus & SMBUS_STATUS_TRANSACTION_ENDED) != 0;
     });

@@ -21,4 +21,4 @@ inline constexpr uint16_t DMI_ACPI_BASE = 0x27B4;
 inline constexpr uint16_t DMI_ACPI_DESTINATION = 0x27B8;
 
 // Success while the mirrors may be written; unsupported once the secured registers are locked.
-StatusCode CheckDmiUnlocked();
+[[nodiscard]] StatusCode CheckDmiUnlocked();

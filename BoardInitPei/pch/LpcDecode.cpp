@@ -1,16 +1,23 @@
 #include "pch/LpcDecode.h"
 
+#include "core/BitField.h"
 #include "core/HwAccess.h"
 #include "pch/DmiMirror.h"
 #include "pch/PchResources.h"
 
-// LPC generic range register: enable in bit 0, base in bits 15:2, address mask in bits 23:18.
-constexpr uint32_t GENERIC_RANGE_ENABLE = 0x1;
-constexpr uint32_t GENERIC_RANGE_REG_BASE = 0xFFFC;
-constexpr uint32_t GENERIC_RANGE_REG_MASK = 0x00FC0000;
-constexpr uint32_t GENERIC_RANGE_MASK_SHIFT = 16;
-constexpr uint32_t GENERIC_RANGE_MIN_LENGTH = 4;
-constexpr uint32_t GENERIC_RANGE_LENGTH_FIELD = 0xFC;
+// LPC generic range register: enable in bit 0, base in bits 15:2, and in bits 23:18 the mask of
+// the address bits 7:2 the range ignores, so a range is 4 to 256 bytes long in 4-byte steps.
+constexpr BitField GENERIC_RANGE_ENABLE = Bit(0);
+constexpr BitField GENERIC_RANGE_BASE{15, 2};
+constexpr BitField GENERIC_RANGE_ADDRESS_MASK{23, 18};
+constexpr uint32_t GENERIC_RANGE_STEP = 4;
+
+constexpr uint32_t GenericRange(uint32_t base, uint32_t length) {
+    return static_cast<uint32_t>(
+        GENERIC_RANGE_ADDRESS_MASK.Value((length - 1) / GENERIC_RANGE_STEP) |
+        GENERIC_RANGE_BASE.Value(base / GENERIC_RANGE_STEP) | GENERIC_RANGE_ENABLE.Value(1));
+}
+static_assert(GenericRange(LPC_BOARD_WINDOW_BASE, LPC_BOARD_WINDOW_LENGTH) == 0x000C06A1);
 
 static uint32_t LpcConfig() {
     return PciExpressAddress(PCH_DEVICE, PCH_LPC_FUNCTION);
@@ -44,7 +51,7 @@ StatusCode SetBiosDecodeEnable() {
         return unlocked;
     }
     uint32_t control = 0;
-    PcrRead32(PCR_PORT_DMI, DMI_GENERAL_CONTROL, &control);
+    (void)PcrRead32(PCR_PORT_DMI, DMI_GENERAL_CONTROL, &control); // aligned: never refused
     // The BIOS decode lives with the device the boot BIOS is fetched from.
     const uint32_t function =
         (control & DMI_BIOS_ON_LPC) != 0 ? PCH_LPC_FUNCTION : PCH_SPI_FUNCTION;
@@ -58,11 +65,10 @@ StatusCode ReadLpcGenericIoRanges(uint32_t ranges[LPC_GENERIC_RANGE_COUNT]) {
     }
     for (uint32_t n = 0; n < LPC_GENERIC_RANGE_COUNT; ++n) {
         const uint32_t range = MmioRead32(LpcConfig() + LPC_REG_GENERIC_RANGE0 + 4 * n);
-        const uint32_t length = ((range & GENERIC_RANGE_REG_MASK) +
-                                 (GENERIC_RANGE_MIN_LENGTH << GENERIC_RANGE_MASK_SHIFT)) >>
-                                GENERIC_RANGE_MASK_SHIFT;
-        ranges[n] = (range & GENERIC_RANGE_REG_BASE) | (length << GENERIC_RANGE_LENGTH_SHIFT) |
-                    ((range & GENERIC_RANGE_ENABLE) != 0 ? GENERIC_RANGE_ENABLED : 0);
+        const uint32_t length = (GENERIC_RANGE_ADDRESS_MASK.Get(range) + 1) * GENERIC_RANGE_STEP;
+        ranges[n] = static_cast<uint32_t>(LPC_RANGE_BASE.Value(range & GENERIC_RANGE_BASE.Mask()) |
+                                          LPC_RANGE_LENGTH.Value(length) |
+                                          LPC_RANGE_ENABLED.Value(GENERIC_RANGE_ENABLE.Get(range)));
     }
     return STATUS_SUCCESS;
 }
@@ -72,9 +78,7 @@ static StatusCode ProgramGenericRange(uint32_t n, uint32_t base, uint32_t length
     if (StatusIsError(unlocked)) {
         return unlocked;
     }
-    const uint32_t value =
-        (((length - 1) & GENERIC_RANGE_LENGTH_FIELD) << GENERIC_RANGE_MASK_SHIFT) | base |
-        GENERIC_RANGE_ENABLE;
+    const uint32_t value = GenericRange(base, length);
     MmioWrite32(LpcConfig() + LPC_REG_GENERIC_RANGE0 + 4 * n, value);
     return DmiPcrWrite32(static_cast<uint16_t>(DMI_LPC_GENERIC_RANGE0 + 4 * n), value);
 }
@@ -88,9 +92,8 @@ StatusCode EnsureLpcGenericIoRange() {
         return status;
     }
     for (uint32_t n = 0; n < LPC_GENERIC_RANGE_COUNT; ++n) {
-        const uint32_t base = ranges[n] & GENERIC_RANGE_BASE_MASK;
-        const uint32_t end =
-            base + ((ranges[n] >> GENERIC_RANGE_LENGTH_SHIFT) & GENERIC_RANGE_LENGTH_MASK);
+        const uint32_t base = LPC_RANGE_BASE.Get(ranges[n]);
+        const uint32_t end = base + LPC_RANGE_LENGTH.Get(ranges[n]);
         const bool holdsWindowStart = base <= windowBase && windowBase < end;
         const bool holdsWindowEnd = base < windowEnd && windowEnd <= end;
         if (base == 0 || !(holdsWindowStart || holdsWindowEnd)) {
@@ -104,7 +107,7 @@ StatusCode EnsureLpcGenericIoRange() {
         return ProgramGenericRange(n, newBase, newEnd - newBase);
     }
     for (uint32_t n = 0; n < LPC_GENERIC_RANGE_COUNT; ++n) {
-        if ((ranges[n] & GENERIC_RANGE_BASE_MASK) == 0) {
+        if (LPC_RANGE_BASE.Get(ranges[n]) == 0) {
             return ProgramGenericRange(n, windowBase, LPC_BOARD_WINDOW_LENGTH);
         }
     }

@@ -1,6 +1,8 @@
 #include "pch/MeDevices.h"
 
+#include "core/BoundedWait.h"
 #include "core/HwAccess.h"
+#include "core/PciHeader.h"
 #include "core/TscTimeBase.h"
 #include "pch/PchIdentification.h"
 
@@ -18,17 +20,6 @@ constexpr MeFunction ME_FUNCTIONS[ME_FUNCTION_COUNT] = {
     {0xA00, 0x600, true},  {0x800, 0x400, true}, {0xC00, 0x800, false},
     {0xB00, 0x700, false}, {0x700, 0x300, true},
 };
-
-constexpr uint32_t PCI_REG_DEVICE_ID = 0x02;
-constexpr uint32_t PCI_REG_COMMAND = 0x04;
-constexpr uint8_t PCI_COMMAND_MEMORY_AND_BUS_MASTER = 0x06;
-constexpr uint8_t PCI_COMMAND_MEMORY = 0x02;
-constexpr uint32_t PCI_REG_BAR0 = 0x10;
-constexpr uint32_t PCI_REG_BAR0_HIGH = 0x14;
-constexpr uint32_t PCI_BAR_MEMORY_MASK = 0xFFFFFFF0;
-constexpr uint32_t PCI_BAR_TYPE_MASK = 0x6;
-constexpr uint32_t PCI_BAR_TYPE_64BIT = 0x4;
-constexpr uint16_t PCI_DEVICE_ABSENT = 0xFFFF;
 
 // Non-zero while the engine holds the function awake.
 constexpr uint32_t HECI_REG_IDLE_BLOCK = 0xA0;
@@ -49,9 +40,9 @@ static uint32_t MeConfig(uint32_t function) {
 // this 32-bit processor; null otherwise.
 static uint32_t HeciRegisters(uint32_t config) {
     const uint32_t bar0 = MmioRead32(config + PCI_REG_BAR0);
-    const uint32_t base = bar0 & PCI_BAR_MEMORY_MASK;
-    const uint32_t high = (bar0 & PCI_BAR_TYPE_MASK) == PCI_BAR_TYPE_64BIT
-                              ? MmioRead32(config + PCI_REG_BAR0_HIGH)
+    const uint32_t base = bar0 & PCI_BAR_MEMORY_BASE_MASK;
+    const uint32_t high = PCI_BAR_MEMORY_TYPE.Get(bar0) == PCI_BAR_MEMORY_TYPE_64BIT
+                              ? MmioRead32(config + PCI_REG_BAR1)
                               : 0;
     if (high != 0 || base == 0) {
         return 0;
@@ -59,18 +50,27 @@ static uint32_t HeciRegisters(uint32_t config) {
     return base;
 }
 
-// Polls the idle register while the engine reports busy; gives up after the poll limit.
-static uint32_t WaitWhileBusy(uint32_t idleControl, uint32_t value) {
-    for (uint32_t poll = 0; poll < ME_BUSY_POLL_LIMIT && (value & HECI_IDLE_BUSY) != 0; ++poll) {
-        StallMicroseconds(ME_BUSY_POLL_US);
+// About 5 s: ME_BUSY_POLL_LIMIT stalls of 1 ms, each followed by a read. The stall comes before
+// each read, so it is part of the attempt.
+constexpr WaitBound HECI_BUSY_WAIT{ME_BUSY_POLL_LIMIT, 0};
+
+// Polls the idle register while the engine reports busy, starting from `value`; the value read
+// last, busy or not, once the bound runs out.
+BOUNDED_WAIT_FUNCTION static uint32_t WaitWhileBusy(uint32_t idleControl, uint32_t value) {
+    (void)PollUntil(HECI_BUSY_WAIT, [&]() WAIT_ATTEMPT { // the value returned tells the caller
+        if ((value & HECI_IDLE_BUSY) == 0) {
+            return true;
+        }
+        (void)StallMicroseconds(ME_BUSY_POLL_US); // returns its argument
         value = MmioRead32(idleControl);
-    }
+        return false;
+    });
     return value;
 }
 
 void HeciSetIdleBit(uint32_t function) {
     const uint32_t config = MeConfig(function);
-    if (MmioRead16(config + PCI_REG_DEVICE_ID) == PCI_DEVICE_ABSENT) {
+    if (MmioRead16(config + PCI_REG_DEVICE_ID) == PCI_ID_ABSENT) {
         return;
     }
     if (MmioRead32(config + HECI_REG_IDLE_BLOCK) != 0) {
@@ -86,7 +86,7 @@ void HeciSetIdleBit(uint32_t function) {
 
 void HeciClearIdleBit(uint32_t function) {
     const uint32_t config = MeConfig(function);
-    if (MmioRead16(config + PCI_REG_DEVICE_ID) == PCI_DEVICE_ABSENT) {
+    if (MmioRead16(config + PCI_REG_DEVICE_ID) == PCI_ID_ABSENT) {
         return;
     }
     const uint32_t registers = HeciRegisters(config);
@@ -94,7 +94,7 @@ void HeciClearIdleBit(uint32_t function) {
         return;
     }
     const uint8_t command = MmioRead8(config + PCI_REG_COMMAND);
-    if ((command & PCI_COMMAND_MEMORY) == 0) {
+    if ((command & PCI_COMMAND_MEMORY_SPACE) == 0) {
         MmioWrite8(config + PCI_REG_COMMAND,
                    static_cast<uint8_t>(command | PCI_COMMAND_MEMORY_AND_BUS_MASTER));
     }
@@ -103,7 +103,7 @@ void HeciClearIdleBit(uint32_t function) {
     if ((value & HECI_IDLE_REQUEST) != 0) {
         const uint32_t settled = WaitWhileBusy(idleControl, value);
         MmioWrite32(idleControl, settled & ~HECI_IDLE_REQUEST);
-        WaitWhileBusy(idleControl, MmioRead32(idleControl));
+        WaitWhileBusy(idleControl, MmioRead32(idleControl)); // the write is done; only waited out
     }
     MmioWrite8(config + PCI_REG_COMMAND, command);
 }
@@ -117,7 +117,7 @@ void SetMeDeviceFunction(uint32_t function, uint32_t enable) {
         (GetPchSeries() == PCH_SERIES_COMPACT ? me.PsfBaseCompact : me.PsfBaseOther) +
         PSF_FUNCTION_DISABLE_REG);
     if (enable != 0) {
-        PcrAndThenOr32(PCR_PORT_PSF1, psf, ~PSF_FUNCTION_DISABLE, 0);
+        (void)PcrAnd32(PCR_PORT_PSF1, psf, ~PSF_FUNCTION_DISABLE); // aligned: never refused
         if (me.Heci) {
             HeciClearIdleBit(function);
         }
@@ -128,5 +128,5 @@ void SetMeDeviceFunction(uint32_t function, uint32_t enable) {
     } else {
         MmioWrite32(MeConfig(function) + ME_REG_DISABLE_NOTICE, ME_DISABLE_NOTICE);
     }
-    PcrAndThenOr32(PCR_PORT_PSF1, psf, 0xFFFFFFFF, PSF_FUNCTION_DISABLE);
+    (void)PcrOr32(PCR_PORT_PSF1, psf, PSF_FUNCTION_DISABLE); // aligned: never refused
 }

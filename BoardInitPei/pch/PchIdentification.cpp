@@ -1,10 +1,8 @@
 #include "pch/PchIdentification.h"
 
 #include "core/HwAccess.h"
+#include "core/PciHeader.h"
 #include "pch/LpcDecode.h"
-
-constexpr uint32_t PCI_REG_DEVICE_ID = 0x02;
-constexpr uint32_t PCI_REG_REVISION_ID = 0x08;
 
 struct DeviceIdRun {
     uint16_t First;

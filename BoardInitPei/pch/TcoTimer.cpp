@@ -1,16 +1,19 @@
 #include "pch/TcoTimer.h"
 
+#include "core/BoundedWait.h"
 #include "core/HwAccess.h"
 #include "core/TscTimeBase.h"
 
 // Two ticks of the 0.6 s TCO timer.
 constexpr uint16_t TCO_TIMER_RUN_COUNT = 2;
+// The run takes about 1.2 s; a timer that never runs out is given 1.5 s: 150 stalls of 10 ms, each
+// followed by a read. The stall comes before each read, so it is part of the attempt.
 constexpr uint32_t TCO_TIMEOUT_POLL_LIMIT = 150;
 constexpr uint32_t TCO_TIMEOUT_POLL_US = 10'000;
+constexpr WaitBound TCO_TIMEOUT_WAIT{TCO_TIMEOUT_POLL_LIMIT, 0};
 
 void HaltTcoTimer() {
-    const uint16_t control = IoRead16(TCO1_CONTROL);
-    IoWrite16(TCO1_CONTROL, static_cast<uint16_t>(control | TCO1_CONTROL_TIMER_HALT));
+    IoOr16(TCO1_CONTROL, TCO1_CONTROL_TIMER_HALT);
 }
 
 void ClearTcoSecondTimeout() {
@@ -23,15 +26,18 @@ void RunTcoTimerOnce() {
     }
     IoWrite16(TCO_TIMER, TCO_TIMER_RUN_COUNT);
     IoWrite16(TCO_RELOAD, 0);
-    const uint16_t control = IoRead16(TCO1_CONTROL);
-    IoWrite16(TCO1_CONTROL, static_cast<uint16_t>(control & ~TCO1_CONTROL_TIMER_HALT));
+    IoAnd16(TCO1_CONTROL, static_cast<uint16_t>(~TCO1_CONTROL_TIMER_HALT));
 
     uint16_t status = IoRead16(TCO1_STATUS);
-    for (uint32_t poll = 0; poll < TCO_TIMEOUT_POLL_LIMIT && (status & TCO1_STATUS_TIMEOUT) == 0;
-         ++poll) {
-        StallMicroseconds(TCO_TIMEOUT_POLL_US);
+    // The status read last decides, whether the timer ran out or the bound did.
+    (void)PollUntil(TCO_TIMEOUT_WAIT, [&]() WAIT_ATTEMPT {
+        if ((status & TCO1_STATUS_TIMEOUT) != 0) {
+            return true;
+        }
+        (void)StallMicroseconds(TCO_TIMEOUT_POLL_US); // returns its argument
         status = IoRead16(TCO1_STATUS);
-    }
+        return false;
+    });
     if ((status & TCO1_STATUS_TIMEOUT) != 0) {
         IoWrite16(TCO1_STATUS, static_cast<uint16_t>(status | TCO1_STATUS_TIMEOUT));
     }

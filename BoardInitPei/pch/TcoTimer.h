@@ -2,7 +2,7 @@
 // event, and the one run of the TCO timer made at entry.
 #pragma once
 
-#include "pch/PchResources.h"
+#include "pch/AcpiRegisters.h"
 
 inline constexpr uint16_t TCO_RELOAD = PCH_TCO_BASE + 0x00;
 inline constexpr uint16_t TCO1_STATUS = PCH_TCO_BASE + 0x04;
@@ -13,9 +13,6 @@ inline constexpr uint16_t TCO2_STATUS_SECOND_TIMEOUT = 1u << 1;
 inline constexpr uint16_t TCO1_CONTROL = PCH_TCO_BASE + 0x08;
 inline constexpr uint16_t TCO1_CONTROL_TIMER_HALT = 1u << 11;
 inline constexpr uint16_t TCO_TIMER = PCH_TCO_BASE + 0x12;
-
-inline constexpr uint16_t ACPI_SMI_STATUS = PCH_ACPI_BASE + 0x34;
-inline constexpr uint32_t SMI_STATUS_TCO = 1u << 13;
 
 // Stops the TCO timer's count.
 void HaltTcoTimer();

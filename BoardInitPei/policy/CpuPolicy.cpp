@@ -6,6 +6,7 @@
 #include "pch/PchResources.h"
 #include "pi/Guids.h"
 #include "policy/CpuSignature.h"
+#include "policy/PolicyPpi.h"
 #include "policy/SgxDecision.h"
 
 namespace {
@@ -94,12 +95,5 @@ StatusCode UpdateCpuPolicy(CpuPolicy* policy) {
 }
 
 StatusCode InstallCpuPolicy(CpuPolicy* policy) {
-    auto* descriptor = static_cast<PpiDescriptor*>(AllocateZeroPool(sizeof(PpiDescriptor)));
-    if (descriptor == nullptr) {
-        return STATUS_OUT_OF_RESOURCES;
-    }
-    descriptor->Flags = PPI_DESCRIPTOR_PPI | PPI_DESCRIPTOR_TERMINATE_LIST;
-    descriptor->Name = &CPU_POLICY_PPI_GUID;
-    descriptor->Ppi = policy;
-    return PeiInstallPpi(descriptor);
+    return InstallPolicyPpi(&CPU_POLICY_PPI_GUID, policy);
 }

@@ -8,23 +8,7 @@
 #include "policy/CpuPolicy.h"
 #include "policy/MePolicy.h"
 #include "policy/PchPolicy.h"
-
-// A single-entry descriptor for `record` from the zeroed pool; null when the pool has none.
-static PpiDescriptor* NewPolicyDescriptor(const Guid* guid, void* record) {
-    auto* descriptor = static_cast<PpiDescriptor*>(AllocateZeroPool(sizeof(PpiDescriptor)));
-    if (descriptor != nullptr) {
-        descriptor->Flags = PPI_DESCRIPTOR_PPI | PPI_DESCRIPTOR_TERMINATE_LIST;
-        descriptor->Name = guid;
-        descriptor->Ppi = record;
-    }
-    return descriptor;
-}
-
-// A descriptor that cannot be allocated leaves the PPI uninstalled: STATUS_OUT_OF_RESOURCES.
-static StatusCode InstallPolicyPpi(const Guid* guid, void* record) {
-    const PpiDescriptor* descriptor = NewPolicyDescriptor(guid, record);
-    return descriptor == nullptr ? STATUS_OUT_OF_RESOURCES : PeiInstallPpi(descriptor);
-}
+#include "policy/PolicyPpi.h"
 
 StatusCode CreateSiliconBasePolicy() {
     auto* policy = static_cast<SiliconBasePolicy*>(AllocateZeroPool(sizeof(SiliconBasePolicy)));

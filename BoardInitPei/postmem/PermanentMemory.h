@@ -3,7 +3,7 @@
 
 #include "pi/PiPpi.h"
 
-StatusCode MemoryPolicyReadyCallback(PeiServices* services, const NotifyDescriptor* descriptor,
-                                     void* ppi);
-StatusCode MemoryDiscoveredCallback(PeiServices* services, const NotifyDescriptor* descriptor,
-                                    void* ppi);
+[[nodiscard]] StatusCode MemoryPolicyReadyCallback(PeiServices* services,
+                                                   const NotifyDescriptor* descriptor, void* ppi);
+[[nodiscard]] StatusCode MemoryDiscoveredCallback(PeiServices* services,
+                                                  const NotifyDescriptor* descriptor, void* ppi);

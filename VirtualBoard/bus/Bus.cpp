@@ -14,10 +14,6 @@ namespace {
 
 constexpr uint32_t SMX_CPUID_BIT = 1u << 6;
 
-uint64_t AllOnes(unsigned width) {
-    return width == 64 ? ~0ull : (1ull << width) - 1;
-}
-
 void CheckIoWidth(unsigned width) {
     if (width != 8 && width != 16 && width != 32) {
         throw std::invalid_argument("I/O access of width " + std::to_string(width));
@@ -180,6 +176,8 @@ void Bus::Record(AccessKind kind, AccessDir dir, unsigned width, uint32_t addres
     record.value = value;
     record.cpuid = cpuid;
     clock_.Advance(cost);
+    waits_.Observe(record, clock_.Now(), dir == AccessDir::Read ? caller_ : 0);
+    caller_ = 0;
     trace_.Append(record);
     if (clock_.Now() > watchdogNs_) {
         char last[48];

@@ -11,6 +11,7 @@
 #include "bus/Clock.h"
 #include "bus/Device.h"
 #include "bus/Trace.h"
+#include "bus/WaitWatch.h"
 
 #include <array>
 #include <cstdint>
@@ -26,6 +27,8 @@ inline constexpr uint32_t DEVICE_MEMORY_BASE = PCI_EXPRESS_WINDOW_BASE;
 inline constexpr uint32_t PCI_EXPRESS_WINDOW_SIZE = 0x10000000;
 inline constexpr uint32_t SIDEBAND_WINDOW_BASE = 0xFD000000;
 inline constexpr uint32_t SIDEBAND_WINDOW_SIZE = 0x01000000;
+// One sideband target's register space in the window.
+inline constexpr uint32_t SIDEBAND_PORT_SIZE = 0x10000;
 
 // What GETSEC[CAPABILITIES] returns unless the processor model says otherwise: chipset present
 // (bit 0) and the leaves ENTERACCS, EXITAC, SENTER, SEXIT, PARAMETERS, SMCTRL and WAKEUP
@@ -71,6 +74,10 @@ public:
     uint64_t ReadMsr(uint32_t index);
     void WriteMsr(uint32_t index, uint64_t value);
     uint64_t ReadTsc();
+    // The code address of the module call that makes the next read (the return address of the
+    // backend primitive), which names a wait that read belongs to. Backends note it before
+    // each read; it holds for that read only.
+    void NoteCaller(uint32_t codeAddress) { caller_ = codeAddress; }
 
     // Processor state the module reaches through instructions that are not traced accesses.
     bool RdRand(uint32_t* value);
@@ -103,6 +110,8 @@ public:
 
     Clock& clock() { return clock_; }
     Trace& trace() { return trace_; }
+    // The module's waits, found in the accesses made so far.
+    const WaitWatch& waits() const { return waits_; }
 
 private:
     struct IoClaim {
@@ -123,6 +132,8 @@ private:
 
     Clock& clock_;
     Trace& trace_;
+    WaitWatch waits_;
+    uint32_t caller_ = 0;
     std::vector<IoClaim> io_;
     std::vector<MmioClaim> mmio_;
     std::map<uint32_t, MmioDevice*> pciFunctions_; // key: device << 3 | function

@@ -8,9 +8,9 @@ AcpiIo::AcpiIo(const Clock& clock) : clock_(clock) {
     // Every PM1 status bit is a latched event that software acknowledges by writing 1.
     registers_.Define(PM1_STATUS, 16, 0, 0, 0xFFFF);
     registers_.Define(PM1_ENABLE, 16, 0, 0xFFFF);
-    // SCI enable, bus-master reload and the sleep type; the sleep enable bit is write-only and
-    // entering a sleep state is not modelled.
-    registers_.Define(PM1_CONTROL, 32, 0, PM1_SLEEP_TYPE_MASK | 0x3);
+    // The sleep enable bit is write-only and entering a sleep state is not modelled.
+    registers_.Define(PM1_CONTROL, 32, 0,
+                      PM1_SLEEP_TYPE_MASK | PM1_CONTROL_BUS_MASTER_RELOAD | PM1_CONTROL_SCI_ENABLE);
     registers_.Define(SMI_STATUS, 32, 0, 0, ~SMI_STATUS_TCO);
     registers_.Define(GPE0_ENABLE, 32, 0, 0xFFFFFFFF);
 }

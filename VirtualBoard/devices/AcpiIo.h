@@ -25,6 +25,13 @@ inline constexpr uint32_t SMI_STATUS_TCO = 1u << 13;
 inline constexpr uint16_t PM1_WAKE_STATUS = 0x8000;
 inline constexpr uint32_t PM1_SLEEP_TYPE_SHIFT = 10;
 inline constexpr uint32_t PM1_SLEEP_TYPE_MASK = 0x7u << PM1_SLEEP_TYPE_SHIFT;
+// PM1 control bits 12:10, the state a wake left.
+inline constexpr uint8_t PM1_SLEEP_TYPE_S3 = 5;
+inline constexpr uint8_t PM1_SLEEP_TYPE_S4 = 6;
+inline constexpr uint8_t PM1_SLEEP_TYPE_S5 = 7;
+// SCI enable and bus-master reload.
+inline constexpr uint32_t PM1_CONTROL_SCI_ENABLE = 1u << 0;
+inline constexpr uint32_t PM1_CONTROL_BUS_MASTER_RELOAD = 1u << 1;
 inline constexpr uint64_t PM_TIMER_HZ = 3'579'545;
 inline constexpr uint32_t PM_TIMER_MASK = 0x00FFFFFF;
 

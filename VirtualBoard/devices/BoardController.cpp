@@ -2,27 +2,6 @@
 
 namespace vboard {
 
-namespace {
-
-// Wider accesses take consecutive ports, low byte first.
-template <typename ReadByte>
-uint32_t ReadBytes(uint16_t port, unsigned width, ReadByte read) {
-    uint32_t value = 0;
-    for (unsigned byte = 0; byte < width / 8; ++byte) {
-        value |= uint32_t{read(static_cast<uint16_t>(port + byte))} << (8 * byte);
-    }
-    return value;
-}
-
-template <typename WriteByte>
-void WriteBytes(uint16_t port, unsigned width, uint32_t value, WriteByte write) {
-    for (unsigned byte = 0; byte < width / 8; ++byte) {
-        write(static_cast<uint16_t>(port + byte), static_cast<uint8_t>(value >> (8 * byte)));
-    }
-}
-
-} // namespace
-
 BoardController::BoardController(uint8_t strap, bool ready) : strap_(strap), ready_(ready) {
     fixed_[BOARD_HOME_PAGE - BOARD_FIXED_BASE] = BOARD_HOME_PAGE_VALUE;
 }
@@ -62,24 +41,20 @@ void BoardController::FixedWrite(uint16_t port, uint8_t value) {
     }
 }
 
-uint32_t BoardController::Window::IoRead(uint16_t offset, unsigned width) {
-    return ReadBytes(BOARD_WINDOW_BASE + offset, width,
-                     [this](uint16_t port) { return owner_.WindowRead(port); });
+uint8_t BoardController::Window::ReadPort(uint16_t offset) {
+    return owner_.WindowRead(BOARD_WINDOW_BASE + offset);
 }
 
-void BoardController::Window::IoWrite(uint16_t offset, unsigned width, uint32_t value) {
-    WriteBytes(BOARD_WINDOW_BASE + offset, width, value,
-               [this](uint16_t port, uint8_t byte) { owner_.WindowWrite(port, byte); });
+void BoardController::Window::WritePort(uint16_t offset, uint8_t value) {
+    owner_.WindowWrite(BOARD_WINDOW_BASE + offset, value);
 }
 
-uint32_t BoardController::Fixed::IoRead(uint16_t offset, unsigned width) {
-    return ReadBytes(BOARD_FIXED_BASE + offset, width,
-                     [this](uint16_t port) { return owner_.FixedRead(port); });
+uint8_t BoardController::Fixed::ReadPort(uint16_t offset) {
+    return owner_.FixedRead(BOARD_FIXED_BASE + offset);
 }
 
-void BoardController::Fixed::IoWrite(uint16_t offset, unsigned width, uint32_t value) {
-    WriteBytes(BOARD_FIXED_BASE + offset, width, value,
-               [this](uint16_t port, uint8_t byte) { owner_.FixedWrite(port, byte); });
+void BoardController::Fixed::WritePort(uint16_t offset, uint8_t value) {
+    owner_.FixedWrite(BOARD_FIXED_BASE + offset, value);
 }
 
 } // namespace vboard

@@ -50,22 +50,24 @@ public:
     uint32_t StrapReads() const { return strapReads_; }
 
 private:
-    class Window : public IoDevice {
+    class Window : public BytePortDevice {
     public:
         explicit Window(BoardController& owner) : owner_(owner) {}
-        uint32_t IoRead(uint16_t offset, unsigned width) override;
-        void IoWrite(uint16_t offset, unsigned width, uint32_t value) override;
 
     private:
+        uint8_t ReadPort(uint16_t offset) override;
+        void WritePort(uint16_t offset, uint8_t value) override;
+
         BoardController& owner_;
     };
-    class Fixed : public IoDevice {
+    class Fixed : public BytePortDevice {
     public:
         explicit Fixed(BoardController& owner) : owner_(owner) {}
-        uint32_t IoRead(uint16_t offset, unsigned width) override;
-        void IoWrite(uint16_t offset, unsigned width, uint32_t value) override;
 
     private:
+        uint8_t ReadPort(uint16_t offset) override;
+        void WritePort(uint16_t offset, uint8_t value) override;
+
         BoardController& owner_;
     };
 

@@ -68,7 +68,8 @@ BoardModels::BoardModels(const Scenario& scenario, Clock& clock)
     rtc_.SetTime(rtc.year, rtc.month, rtc.day, rtc.hours, rtc.minutes, rtc.seconds);
     rtc_.SetUpdateStuck(rtc.updateStuck);
     for (uint32_t range = 0; range < scenario.pch.lpcGeneric.size(); ++range) {
-        lpc_.Set(LPC_GENERIC_RANGE0 + 4 * range, 32, scenario.pch.lpcGeneric[range] & 0x00FCFFFD);
+        lpc_.Set(LPC_GENERIC_RANGE0 + 4 * range, 32,
+                 scenario.pch.lpcGeneric[range] & LPC_GENERIC_RANGE_WRITABLE);
     }
     dmi_.SetLocked(scenario.pch.dmiLocked);
     smbus_.SetTcoLocked(scenario.pch.tcoLocked);

@@ -4,22 +4,22 @@ namespace vboard {
 
 namespace {
 
-constexpr uint32_t SIDEBAND_SPACE = 0x10000;
 constexpr uint32_t SECURED_FIRST = DMI_LPC_GENERIC_RANGE0;
 constexpr uint32_t SECURED_END = DMI_ACPI_DESTINATION + 4;
 
 } // namespace
 
-DmiPort::DmiPort(const std::array<uint32_t, 4>& lpcGenericRanges) : RegisterBlock(SIDEBAND_SPACE) {
+DmiPort::DmiPort(const std::array<uint32_t, LPC_GENERIC_RANGE_COUNT>& lpcGenericRanges)
+    : RegisterBlock(SIDEBAND_PORT_SIZE) {
     Define(DMI_LOCK, 32, 0);
     for (uint32_t range = 0; range < lpcGenericRanges.size(); ++range) {
-        Define(DMI_LPC_GENERIC_RANGE0 + 4 * range, 32, lpcGenericRanges[range] & 0x00FCFFFD,
-               0x00FCFFFD);
+        Define(DMI_LPC_GENERIC_RANGE0 + 4 * range, 32,
+               lpcGenericRanges[range] & LPC_GENERIC_RANGE_WRITABLE, LPC_GENERIC_RANGE_WRITABLE);
     }
-    Define(DMI_BIOS_DECODE, 16, 0xFFCF, 0xFFCF);
+    Define(DMI_BIOS_DECODE, 16, BIOS_DECODE_RANGES, BIOS_DECODE_RANGES);
     Define(DMI_GENERAL_CONTROL, 32, 0);
-    Define(DMI_LPC_IO_DECODE, 16, 0, 0x1377);
-    Define(DMI_LPC_IO_ENABLES, 16, 0, 0x3F0F);
+    Define(DMI_LPC_IO_DECODE, 16, 0, LPC_IO_DECODE_WRITABLE);
+    Define(DMI_LPC_IO_ENABLES, 16, 0, LPC_IO_ENABLES_WRITABLE);
     Define(DMI_TCO_BASE, 16, 0, 0xFFFF);
     for (uint32_t offset = DMI_PWRM_BASE; offset <= DMI_ACPI_DESTINATION; offset += 4) {
         Define(offset, 32, 0, 0xFFFFFFFF);

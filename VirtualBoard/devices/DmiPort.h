@@ -12,6 +12,8 @@
 // - 0x27AC..0x27B8: PWRM base and destination, ACPI base and destination (32-bit).
 #pragma once
 
+#include "bus/Bus.h"
+#include "devices/Lpc.h"
 #include "devices/RegisterBlock.h"
 
 #include <array>
@@ -30,6 +32,7 @@ inline constexpr uint32_t DMI_BIOS_ON_LPC = 1u << 10;
 inline constexpr uint32_t DMI_LPC_IO_DECODE = 0x2770;
 inline constexpr uint32_t DMI_LPC_IO_ENABLES = 0x2774;
 inline constexpr uint32_t DMI_TCO_BASE = 0x2778;
+inline constexpr uint16_t DMI_TCO_BASE_ENABLE = 1u << 1;
 inline constexpr uint32_t DMI_PWRM_BASE = 0x27AC;
 inline constexpr uint32_t DMI_PWRM_DESTINATION = 0x27B0;
 inline constexpr uint32_t DMI_ACPI_BASE = 0x27B4;
@@ -37,7 +40,7 @@ inline constexpr uint32_t DMI_ACPI_DESTINATION = 0x27B8;
 
 class DmiPort : public RegisterBlock {
 public:
-    explicit DmiPort(const std::array<uint32_t, 4>& lpcGenericRanges);
+    explicit DmiPort(const std::array<uint32_t, LPC_GENERIC_RANGE_COUNT>& lpcGenericRanges);
 
     void MmioWrite(uint32_t offset, unsigned width, uint64_t value) override;
 

@@ -6,18 +6,19 @@ namespace vboard {
 
 namespace {
 
-// A DMI copy of an I/O decode: bits 15:2 the base, bits 23:18 the address bits the decode
-// ignores (its size), bit 0 the enable.
+// A DMI copy of an I/O decode, in the layout of an LPC generic range: the base, the address bits
+// the decode ignores (its size, given as bits 23:16) and the enable.
 constexpr uint32_t DmiIoRange(uint16_t base, uint8_t ignoredBits) {
-    return uint32_t{ignoredBits} << 16 | base | 1u;
+    return (uint32_t{ignoredBits} << 16 & LPC_GENERIC_RANGE_ADDRESS_MASK) |
+           (base & LPC_GENERIC_RANGE_BASE) | LPC_GENERIC_RANGE_ENABLE;
 }
 // A DMI copy of a memory decode: the first and last 64 KiB unit, limit in bits 31:16.
 constexpr uint32_t DmiMemoryRange(uint32_t base, uint32_t last) {
     return (last & 0xFFFF0000) | base >> 16;
 }
-// The DMI copy of the TCO base: the base, and bit 1 its enable.
+// The DMI copy of the TCO base: the base and its enable.
 constexpr uint16_t DmiTcoBase(uint16_t base) {
-    return static_cast<uint16_t>(base | 0x2);
+    return static_cast<uint16_t>(base | DMI_TCO_BASE_ENABLE);
 }
 
 // Where DMI routes the PMC's cycles, by series; bit 31 of the memory range's routing enables it.

@@ -4,13 +4,12 @@ namespace vboard {
 
 namespace {
 
-constexpr uint32_t SIDEBAND_SPACE = 0x10000;
 constexpr uint32_t LANES_PER_WORD = 8;
 
 } // namespace
 
 FlexIoPort::FlexIoPort(const std::array<uint32_t, FLEXIBLE_IO_LANE_OWNER_WORDS>& laneOwners)
-    : RegisterBlock(SIDEBAND_SPACE) {
+    : RegisterBlock(SIDEBAND_PORT_SIZE) {
     for (uint32_t word = 0; word < FLEXIBLE_IO_LANE_OWNER_WORDS; ++word) {
         Define(FLEXIBLE_IO_LANE_OWNERS + 4 * word, 32, laneOwners[word]);
     }

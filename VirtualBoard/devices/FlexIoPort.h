@@ -4,6 +4,7 @@
 // (0x200) to the same port (BoardModels).
 #pragma once
 
+#include "bus/Bus.h"
 #include "devices/RegisterBlock.h"
 
 #include <array>

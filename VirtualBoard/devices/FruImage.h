@@ -14,7 +14,8 @@ namespace vboard {
 
 inline constexpr size_t FRU_EEPROM_SIZE = 256;
 // A type/length byte holds the field length in bits 5:0.
-inline constexpr size_t FRU_FIELD_MAX_LENGTH = 63;
+inline constexpr uint8_t FRU_FIELD_LENGTH_MASK = 0x3F;
+inline constexpr size_t FRU_FIELD_MAX_LENGTH = FRU_FIELD_LENGTH_MASK;
 
 using FruImage = std::array<uint8_t, FRU_EEPROM_SIZE>;
 

@@ -7,10 +7,6 @@ namespace {
 constexpr uint32_t OWNERSHIP_BITS_PER_PAD = 4;
 constexpr uint32_t OWNERSHIP_CODE_MASK = 0x3;
 
-uint32_t PadId(const GpioGroupLayout& group, uint32_t pad) {
-    return uint32_t{group.groupId} << 16 | pad;
-}
-
 bool Bit(uint32_t word, uint32_t pad) {
     return ((word >> pad) & 1) != 0;
 }
@@ -27,7 +23,7 @@ GpioCommunity::GpioCommunity(uint8_t portId, std::vector<GpioGroupLayout> groups
              first += GPIO_PADS_PER_OWNERSHIP_REGISTER) {
             uint32_t codes = 0;
             for (uint32_t pad = first; pad < first + GPIO_PADS_PER_OWNERSHIP_REGISTER; ++pad) {
-                const auto owner = ownership.find(PadId(group, pad));
+                const auto owner = ownership.find(GpioPadId(group.groupId, pad));
                 if (owner != ownership.end()) {
                     codes |= (owner->second & OWNERSHIP_CODE_MASK)
                              << ((pad - first) * OWNERSHIP_BITS_PER_PAD);
@@ -78,10 +74,9 @@ uint32_t GpioCommunity::LockedBits(const PadRegister& reg) const {
 void GpioCommunity::MmioWrite(uint32_t offset, unsigned width, uint64_t value) {
     const auto reg = PadRegisterAt(offset);
     if (reg) {
-        programmed_.insert(PadId(*reg->group, reg->pad));
+        programmed_.insert(GpioPadId(reg->group->groupId, reg->pad));
         const unsigned shift = 8 * (offset % 4);
-        const uint64_t widthMask = width == 64 ? ~0ull : (1ull << width) - 1;
-        const uint64_t kept = (uint64_t{LockedBits(*reg)} >> shift) & widthMask;
+        const uint64_t kept = (uint64_t{LockedBits(*reg)} >> shift) & AllOnes(width);
         value = (value & ~kept) | (Get(offset, width) & kept);
     }
     RegisterBlock::MmioWrite(offset, width, value);
@@ -99,8 +94,8 @@ bool GpioCommunity::LockMessage(uint32_t offset, uint32_t value) {
 
 std::optional<GpioPadState> GpioCommunity::Pad(uint32_t padId) const {
     for (const GpioGroupLayout& group : groups_) {
-        const uint32_t pad = padId & 0xFFFF;
-        if (group.groupId != padId >> 16 || pad >= group.padCount) {
+        const uint32_t pad = GpioPadInGroup(padId);
+        if (group.groupId != GpioPadGroupId(padId) || pad >= group.padCount) {
             continue;
         }
         const auto word = [&](uint32_t registerOffset) {

@@ -21,6 +21,8 @@ namespace vboard {
 
 inline constexpr uint32_t GPIO_COMMUNITY_SIZE = 0x10000;
 inline constexpr uint32_t GPIO_MISC_CONFIG = 0x10;
+// Where the misc configuration holds its copy of the PWRM group mapping (PwrmRegisters.h).
+inline constexpr uint32_t GPIO_MISC_CONFIG_GPE_MAP_SHIFT = 8;
 
 inline constexpr uint32_t GPIO_DW0_POWER_ON = 0x44000300; // GPIO mode, buffers off, deep reset
 inline constexpr uint32_t GPIO_DW0_TX_STATE = 1u << 0;

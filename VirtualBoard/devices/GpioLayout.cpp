@@ -40,7 +40,7 @@ std::span<const GpioGroupLayout> GpioGroupLayouts(bool compactSeries) {
 std::optional<GpioGroupLayout> FindGpioPadGroup(uint32_t padId) {
     for (const bool compact : {false, true}) {
         for (const GpioGroupLayout& group : GpioGroupLayouts(compact)) {
-            if (group.groupId == padId >> 16 && (padId & 0xFFFF) < group.padCount) {
+            if (group.groupId == GpioPadGroupId(padId) && GpioPadInGroup(padId) < group.padCount) {
                 return group;
             }
         }

@@ -1,5 +1,7 @@
 // Where the PCH's GPIO groups live: which community (sideband port id) holds each group and at
-// which offsets its registers lie. The two PCH series lay their groups out differently.
+// which offsets its registers lie. The two PCH series lay their groups out differently. Mirrors
+// the module's GPIO group table: the layout is written here again, not taken from the module, so
+// that a wrong offset on the module's side lands on the wrong register here.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +36,17 @@ struct GpioGroupLayout {
     uint32_t Dw0(uint32_t pad) const { return padConfig + GPIO_PAD_CONFIG_STRIDE * pad; }
     uint32_t PadMask() const { return padCount >= 32 ? ~0u : (1u << padCount) - 1; }
 };
+
+// A pad id: the group id in bits 31:16, the pad within its group in bits 15:0.
+constexpr uint32_t GpioPadId(uint16_t groupId, uint32_t pad) {
+    return uint32_t{groupId} << 16 | pad;
+}
+constexpr uint16_t GpioPadGroupId(uint32_t padId) {
+    return static_cast<uint16_t>(padId >> 16);
+}
+constexpr uint32_t GpioPadInGroup(uint32_t padId) {
+    return padId & 0xFFFF;
+}
 
 // The compact series' layout for an LPC device id of that series, the full series' otherwise.
 std::span<const GpioGroupLayout> GpioGroupLayouts(bool compactSeries);

@@ -1,11 +1,13 @@
 #include "devices/GpioModels.h"
 
+#include "devices/PchIdentity.h"
+
 namespace vboard {
 
 GpioModels::GpioModels(const Scenario& scenario, bool compactPch)
     : p2sbHidden_(scenario.gpio.p2sbHidden), sidebandBusy_(scenario.gpio.sidebandBusy),
       i2cPresent_(scenario.i2c.present),
-      i2c_(static_cast<uint16_t>((scenario.lpcDeviceId & 0xFF00) | SERIAL_IO_I2C4_DEVICE_ID_LOW),
+      i2c_(PchFunctionId(scenario.lpcDeviceId, SERIAL_IO_I2C4_DEVICE_ID_LOW),
            scenario.lpcRevisionId, i2cWire_) {
     const auto layout = GpioGroupLayouts(compactPch);
     for (const uint8_t portId : GPIO_COMMUNITY_PORTS) {
@@ -18,6 +20,7 @@ GpioModels::GpioModels(const Scenario& scenario, bool compactPch)
         communities_.push_back(
             std::make_unique<GpioCommunity>(portId, std::move(groups), scenario.gpio.ownership));
     }
+    i2c_.host().SetDisableStuck(scenario.i2c.disableStuck);
     for (const uint8_t address : scenario.i2c.expanders) {
         expanders_.emplace(address, std::make_unique<I2cExpander>());
     }

@@ -26,11 +26,11 @@ void HeciRegisters::MmioWrite(uint32_t offset, unsigned width, uint64_t value) {
 }
 
 HeciFunction::HeciFunction(uint16_t deviceId, uint8_t revisionId, int32_t busyReads)
-    : PciConfigSpace(deviceId, revisionId, 0x078000), registers_(busyReads),
+    : PciConfigSpace(deviceId, revisionId, PCI_CLASS_OTHER_COMMUNICATION), registers_(busyReads),
       window_(registers_, HECI_BAR_SIZE) {
     Define(PCI_COMMAND, 16, 0,
            PCI_COMMAND_MEMORY_SPACE | PCI_COMMAND_BUS_MASTER | PCI_COMMAND_INTERRUPT_DISABLE);
-    Define(PCI_BAR0, 32, HECI_BAR_TYPE_64BIT, ~(HECI_BAR_SIZE - 1));
+    Define(PCI_BAR0, 32, PCI_BAR_MEMORY_64BIT, ~(HECI_BAR_SIZE - 1));
     Define(PCI_BAR0 + 4, 32, 0, 0xFFFFFFFF);
     Define(HECI_IDLE_BLOCK, 32, 0);
     OnWrite(PCI_COMMAND, 1, [this] { PlaceRegisters(); });

@@ -23,7 +23,6 @@ namespace vboard {
 
 inline constexpr uint8_t ME_DEVICE = 22;
 inline constexpr uint32_t HECI_BAR_SIZE = 0x1000;
-inline constexpr uint32_t HECI_BAR_TYPE_64BIT = 0x4;
 inline constexpr uint32_t HECI_IDLE_BLOCK = 0xA0;
 inline constexpr uint32_t HECI_D0I3_CONTROL = 0x800;
 inline constexpr uint32_t HECI_D0I3_BUSY = 1u << 0;

@@ -3,7 +3,7 @@
 namespace vboard {
 
 HostBridge::HostBridge(uint16_t deviceId, uint8_t revisionId, bool pcuMailboxBusy)
-    : PciConfigSpace(deviceId, revisionId, 0x060000), mch_(pcuMailboxBusy) {
+    : PciConfigSpace(deviceId, revisionId, PCI_CLASS_HOST_BRIDGE), mch_(pcuMailboxBusy) {
     for (uint32_t i = 0; i < HOST_BRIDGE_LEGACY_REGION_COUNT; ++i) {
         Define(HOST_BRIDGE_LEGACY_REGION + i, 8, 0, 0xFF);
     }

@@ -38,8 +38,10 @@ uint64_t I2cHostController::MmioRead(uint32_t offset, unsigned width) {
         txAbort_ = false;
         break;
     case I2C_ENABLE:
-    case I2C_ENABLE_STATUS:
         value = enabled_ ? ENABLE_BIT : 0;
+        break;
+    case I2C_ENABLE_STATUS:
+        value = enabled_ || stuckEnabled_ ? ENABLE_BIT : 0;
         break;
     case I2C_STATUS:
         // Bytes leave the FIFO as they are queued, so it is never full and always drains.
@@ -57,6 +59,7 @@ void I2cHostController::MmioWrite(uint32_t offset, unsigned width, uint64_t valu
     switch (offset) {
     case I2C_ENABLE:
         enabled_ = (value & ENABLE_BIT) != 0;
+        stuckEnabled_ = stuckEnabled_ || (enabled_ && disableStuck_);
         if (!enabled_ && open_) {
             EndTransfer(false);
         }

@@ -57,6 +57,10 @@ public:
     uint64_t MmioRead(uint32_t offset, unsigned width) override;
     void MmioWrite(uint32_t offset, unsigned width, uint64_t value) override;
 
+    // A controller whose enable status (0x9C) stays set once it has been enabled, whatever is
+    // written to the enable register afterwards.
+    void SetDisableStuck(bool stuck) { disableStuck_ = stuck; }
+
     const std::vector<I2cTransaction>& Transactions() const { return transactions_; }
     bool Enabled() const { return enabled_; }
 
@@ -68,6 +72,8 @@ private:
     SmbusBus& wire_;
     RegisterBlock registers_{I2C_MMIO_SIZE};
     bool enabled_ = false;
+    bool disableStuck_ = false;
+    bool stuckEnabled_ = false; // enabled once while disableStuck_
     bool txAbort_ = false;
     bool stopDetected_ = false;
     std::optional<size_t> open_;    // the transfer in progress, in transactions_

@@ -10,8 +10,8 @@ namespace vboard {
 MeDevice::MeDevice(uint16_t lpcDeviceId, uint8_t revisionId, const MeScenario& scenario)
     : heci0_(PchFunctionId(lpcDeviceId, 0x3A), revisionId, scenario.busyReads),
       heci1_(PchFunctionId(lpcDeviceId, 0x3B), revisionId, scenario.busyReads),
-      storage_(PchFunctionId(lpcDeviceId, 0x3C), revisionId, 0x010185),
-      serial_(PchFunctionId(lpcDeviceId, 0x3D), revisionId, 0x070002),
+      storage_(PchFunctionId(lpcDeviceId, 0x3C), revisionId, PCI_CLASS_IDE),
+      serial_(PchFunctionId(lpcDeviceId, 0x3D), revisionId, PCI_CLASS_SERIAL_16550),
       heci4_(PchFunctionId(lpcDeviceId, 0x3E), revisionId, scenario.busyReads) {
     present_.fill(true);
     for (const uint8_t absent : scenario.absent) {
@@ -45,7 +45,7 @@ void MeDevice::SetHidden(uint8_t f, bool hidden) {
             bus_->MapPciFunction(ME_DEVICE, f, function(f));
         }
     }
-    if (f == 0 || f == 1 || f == 4) {
+    if (IsHeciFunction(f)) {
         heci(f).SetHidden(hidden);
     }
 }

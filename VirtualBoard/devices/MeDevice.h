@@ -16,6 +16,11 @@ namespace vboard {
 
 inline constexpr uint8_t ME_FUNCTION_COUNT = 5;
 
+// Functions 0, 1 and 4 are host interfaces (HECI); 2 and 3 are not.
+constexpr bool IsHeciFunction(uint8_t function) {
+    return function == 0 || function == 1 || function == 4;
+}
+
 class MeDevice {
 public:
     // The functions' device ids share the LPC device id's family byte (0xA1xx or 0x9Dxx).
@@ -33,7 +38,7 @@ public:
     }
     void SetHidden(uint8_t function, bool hidden);
 
-    // Function 0, 1 or 4; std::out_of_range for any other.
+    // A HECI function; std::out_of_range for any other.
     HeciFunction& heci(uint8_t function);
     // Any function 0..4, present or not; std::out_of_range past 4.
     PciConfigSpace& function(uint8_t function);

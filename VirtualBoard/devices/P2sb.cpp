@@ -2,7 +2,8 @@
 
 namespace vboard {
 
-P2sb::P2sb(uint16_t deviceId, uint8_t revisionId) : PciConfigSpace(deviceId, revisionId, 0x058000) {
+P2sb::P2sb(uint16_t deviceId, uint8_t revisionId)
+    : PciConfigSpace(deviceId, revisionId, PCI_CLASS_OTHER_MEMORY) {
     Define(PCI_COMMAND, 16, 0, PCI_COMMAND_MEMORY_SPACE | PCI_COMMAND_BUS_MASTER);
     Define(P2SB_SIDEBAND_BAR, 32, 0, 0xFF000000);
     Define(P2SB_SIDEBAND_BAR + 4, 32, 0, 0xFFFFFFFF);
@@ -11,7 +12,7 @@ P2sb::P2sb(uint16_t deviceId, uint8_t revisionId) : PciConfigSpace(deviceId, rev
 
 uint64_t P2sb::MmioRead(uint32_t offset, unsigned width) {
     if (Hidden()) {
-        return width == 64 ? ~0ull : (1ull << width) - 1;
+        return AllOnes(width);
     }
     return PciConfigSpace::MmioRead(offset, width);
 }

@@ -33,6 +33,20 @@ constexpr std::array<Stepping, 8> STEPPINGS = {{
     {PCH_SERIES_COMPACT, 0x21, 38},
 }};
 
+// What each supported series reports beside its id.
+struct SeriesPorts {
+    uint32_t series;
+    uint32_t family;
+    uint8_t rootPorts;
+    uint8_t sataPorts;
+    uint8_t usb3Ports;
+};
+
+constexpr std::array<SeriesPorts, 2> SERIES_PORTS = {{
+    {PCH_SERIES_FULL, 1, 20, 8, 10},
+    {PCH_SERIES_COMPACT, 1, 12, 3, 6},
+}};
+
 } // namespace
 
 PchIdentity IdentifyPch(uint16_t deviceId, uint8_t revisionId) {
@@ -45,21 +59,13 @@ PchIdentity IdentifyPch(uint16_t deviceId, uint8_t revisionId) {
             identity.stepping = stepping.code;
         }
     }
-    switch (identity.series) {
-    case PCH_SERIES_FULL:
-        identity.family = 1;
-        identity.rootPorts = 20;
-        identity.sataPorts = 8;
-        identity.usb3Ports = 10;
-        break;
-    case PCH_SERIES_COMPACT:
-        identity.family = 1;
-        identity.rootPorts = 12;
-        identity.sataPorts = 3;
-        identity.usb3Ports = 6;
-        break;
-    default:
-        break;
+    for (const SeriesPorts& ports : SERIES_PORTS) {
+        if (ports.series == identity.series) {
+            identity.family = ports.family;
+            identity.rootPorts = ports.rootPorts;
+            identity.sataPorts = ports.sataPorts;
+            identity.usb3Ports = ports.usb3Ports;
+        }
     }
     return identity;
 }

@@ -1,6 +1,8 @@
 // What the board's PCH is, from its LPC device id and revision: the series, stepping code, family
 // and port counts that the silicon reports through its id. The PSF model places the ME functions'
-// registers by series, and the report shows the identity.
+// registers by series, and the report shows the identity. Mirrors the module's PCH
+// identification: the id ranges, steppings and counts are written here again, not taken from the
+// module, so that a wrong row on the module's side shows against them.
 #pragma once
 
 #include <cstdint>

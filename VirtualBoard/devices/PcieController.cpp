@@ -8,20 +8,18 @@ namespace vboard {
 
 namespace {
 
-constexpr uint32_t SIDEBAND_SPACE = 0x10000;
-constexpr uint32_t PCI_TO_PCI_BRIDGE = 0x060400;
 constexpr uint8_t ROOT_PORT_ID_BASE = 0x10; // root port n: device id low byte 0x10 + n
 
 } // namespace
 
 RootPortFunction::RootPortFunction(uint16_t deviceId, uint8_t revisionId, uint8_t laneConfig)
-    : PciConfigSpace(deviceId, revisionId, PCI_TO_PCI_BRIDGE) {
+    : PciConfigSpace(deviceId, revisionId, PCI_CLASS_PCI_TO_PCI_BRIDGE) {
     Define(ROOT_PORT_LANE_CONFIG, 32, uint32_t{laneConfig & 3u} << ROOT_PORT_LANE_CONFIG_SHIFT);
 }
 
 PcieController::PcieController(uint32_t index, uint16_t lpcDeviceId, uint8_t revisionId,
                                uint32_t portConfig, uint8_t laneConfig)
-    : RegisterBlock(SIDEBAND_SPACE), place_(PCIE_CONTROLLER_PLACES.at(index)) {
+    : RegisterBlock(SIDEBAND_PORT_SIZE), place_(PCIE_CONTROLLER_PLACES.at(index)) {
     Define(ROOT_PORT_CONTROLLER_PORT_CONFIG, 32, portConfig);
     for (uint32_t k = 0; k < ROOT_PORTS_PER_CONTROLLER; ++k) {
         const auto rootPort = static_cast<uint8_t>(index * ROOT_PORTS_PER_CONTROLLER + k);

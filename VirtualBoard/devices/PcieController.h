@@ -3,6 +3,8 @@
 // port in bits 4k+2..4k; the ports answer at those functions of the controller's device (28, 28,
 // 29, 29, 27). Each port's register 0xFC tells in bits 15-14 how the controller's four ports share
 // its lanes. Both come from the PCH's straps: read-only, given by the scenario, fixed at power-on.
+// The controllers' ports and devices mirror the module's root-port table: they are written here
+// again, not taken from the module, so that a wrong row on the module's side shows against them.
 //
 // A function that an earlier port already answers at (two ports naming one function, within a
 // controller or across the two that share a device) is left to that earlier port: the later port

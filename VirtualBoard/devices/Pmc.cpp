@@ -3,11 +3,11 @@
 namespace vboard {
 
 Pmc::Pmc(uint16_t deviceId, uint8_t revisionId, AcpiIo& acpi)
-    : PciConfigSpace(deviceId, revisionId, 0x058000), acpiWindow_(acpi, ACPI_IO_SIZE) {
-    Define(PMC_ACPI_BASE, 32, PMC_ACPI_BASE_POWER_ON, 0xFF00);
-    // Bit 7 enables the ACPI I/O decode, bit 8 the PWRM decode.
-    Define(PMC_ACPI_CONTROL, 16, PMC_ACPI_ENABLE, 0x0180);
-    Define(PMC_PWRM_BASE, 32, 0, 0xFFFF0000);
+    : PciConfigSpace(deviceId, revisionId, PCI_CLASS_OTHER_MEMORY),
+      acpiWindow_(acpi, ACPI_IO_SIZE) {
+    Define(PMC_ACPI_BASE, 32, PMC_ACPI_BASE_POWER_ON, PMC_ACPI_BASE_ADDRESS);
+    Define(PMC_ACPI_CONTROL, 16, PMC_ACPI_ENABLE, PMC_ACPI_ENABLE | PMC_PWRM_ENABLE);
+    Define(PMC_PWRM_BASE, 32, 0, PMC_PWRM_BASE_ADDRESS);
     // Power-failure and RTC-power flags (bits 1 and 2) and the byte above them; software reads
     // them and writes them back as it likes.
     Define(PMC_GEN_PMCON_B, 16, 0, 0xFFFF);
@@ -20,18 +20,20 @@ Pmc::Pmc(uint16_t deviceId, uint8_t revisionId, AcpiIo& acpi)
 
 void Pmc::PlacePwrmBlock() {
     const bool enabled = (Get(PMC_ACPI_CONTROL, 16) & PMC_PWRM_ENABLE) != 0;
-    const auto base = static_cast<uint32_t>(Get(PMC_PWRM_BASE, 32) & 0xFFFF0000);
+    const auto base = static_cast<uint32_t>(Get(PMC_PWRM_BASE, 32) & PMC_PWRM_BASE_ADDRESS);
     pwrmWindow_.Place(enabled ? std::optional<uint32_t>(base) : std::nullopt);
 }
 
 void Pmc::SetAcpiBaseAtPowerOn(uint16_t base) {
-    Set(PMC_ACPI_BASE, 16, (Get(PMC_ACPI_BASE, 16) & ~uint64_t{0xFF00}) | (base & 0xFF00));
+    Set(PMC_ACPI_BASE, 16,
+        (Get(PMC_ACPI_BASE, 16) & ~uint64_t{PMC_ACPI_BASE_ADDRESS}) |
+            (base & PMC_ACPI_BASE_ADDRESS));
     Set(PMC_ACPI_CONTROL, 8, Get(PMC_ACPI_CONTROL, 8) | PMC_ACPI_ENABLE);
     PlaceAcpiBlock();
 }
 
 void Pmc::SetPwrmBaseAtPowerOn(uint32_t base) {
-    Set(PMC_PWRM_BASE, 32, base & 0xFFFF0000);
+    Set(PMC_PWRM_BASE, 32, base & PMC_PWRM_BASE_ADDRESS);
     Set(PMC_ACPI_CONTROL, 16, Get(PMC_ACPI_CONTROL, 16) | PMC_PWRM_ENABLE);
     PlacePwrmBlock();
 }
@@ -46,7 +48,7 @@ void Pmc::Attach(Bus& bus, bool configSpace) {
 
 void Pmc::PlaceAcpiBlock() {
     const bool enabled = (Get(PMC_ACPI_CONTROL, 8) & PMC_ACPI_ENABLE) != 0;
-    const auto base = static_cast<uint16_t>(Get(PMC_ACPI_BASE, 16) & 0xFF00);
+    const auto base = static_cast<uint16_t>(Get(PMC_ACPI_BASE, 16) & PMC_ACPI_BASE_ADDRESS);
     acpiWindow_.Place(enabled ? std::optional<uint16_t>(base) : std::nullopt);
 }
 

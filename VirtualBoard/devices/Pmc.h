@@ -24,9 +24,13 @@ inline constexpr uint32_t PMC_ACPI_CONTROL = 0x44;
 inline constexpr uint32_t PMC_PWRM_BASE = 0x48;
 inline constexpr uint32_t PMC_GEN_PMCON_B = 0xA4;
 
+// The ACPI base (bits 15:8, a 256-port block) and the PWRM base (bits 31:16, 64 KiB).
+inline constexpr uint16_t PMC_ACPI_BASE_ADDRESS = 0xFF00;
+inline constexpr uint32_t PMC_PWRM_BASE_ADDRESS = 0xFFFF0000;
 inline constexpr uint16_t PMC_ACPI_BASE_POWER_ON = 0x1801; // bit 0: an I/O-space base
-inline constexpr uint8_t PMC_ACPI_ENABLE = 0x80;
-inline constexpr uint16_t PMC_PWRM_ENABLE = 0x0100;
+// Register 0x44: bit 7 enables the ACPI I/O decode, bit 8 the PWRM decode.
+inline constexpr uint8_t PMC_ACPI_ENABLE = 1u << 7;
+inline constexpr uint16_t PMC_PWRM_ENABLE = 1u << 8;
 inline constexpr uint8_t PMC_POWER_FAILURE = 1u << 1;
 inline constexpr uint8_t PMC_RTC_POWER_LOST = 1u << 2;
 

@@ -13,7 +13,7 @@ static_assert((CPUID1_ECX_FEATURES & CPUID_SMX) != 0);
 } // namespace
 
 void ApplyProcessorModel(Bus& bus, bool mobile, uint64_t tscHz, const CpuScenario& cpu) {
-    // The vendor string in EBX, EDX, ECX; highest basic leaf 0x16.
+    // The processor's vendor string (twelve ASCII bytes) in EBX, EDX, ECX; highest basic leaf 0x16.
     bus.SetCpuidLeaf(0, {0x16, 0x756E6547, 0x6C65746E, 0x49656E69});
     // EBX: 64-byte CLFLUSH line, 8 logical processors, APIC id 0.
     bus.SetCpuidLeaf(1, {cpu.signature.value_or(DefaultCpuSignature(mobile)), 0x00080800,

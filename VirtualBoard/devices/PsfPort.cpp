@@ -8,7 +8,6 @@ namespace vboard {
 
 namespace {
 
-constexpr uint32_t SIDEBAND_SPACE = 0x10000;
 constexpr uint32_t FUNCTION_DISABLE_OFFSET = 0x1C;
 
 struct PsfBases {
@@ -32,7 +31,7 @@ uint32_t PsfMeFunctionRegister(uint32_t series, uint8_t function) {
 }
 
 PsfPort::PsfPort(uint32_t series, MeDevice& me)
-    : RegisterBlock(SIDEBAND_SPACE), series_(series), me_(me) {
+    : RegisterBlock(SIDEBAND_PORT_SIZE), series_(series), me_(me) {
     for (uint8_t function = 0; function < ME_FUNCTION_COUNT; ++function) {
         const uint32_t offset = PsfMeFunctionRegister(series_, function);
         Define(offset, 32, 0, PSF_FUNCTION_DISABLE);

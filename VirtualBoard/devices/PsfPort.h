@@ -1,8 +1,11 @@
 // The PCH's primary fabric segment 1 (sideband port 0xBA): the function-disable registers of the
 // management engine's five functions, at base + 0x1C with the base by function and PCH series.
 // Setting bit 8 hides the function from the processor; clearing it shows the function again.
+// Mirrors the module's ME device table: the bases are written here again, not taken from the
+// module, so that a wrong base on the module's side misses the register here.
 #pragma once
 
+#include "bus/Bus.h"
 #include "devices/MeDevice.h"
 #include "devices/RegisterBlock.h"
 

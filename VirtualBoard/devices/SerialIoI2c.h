@@ -16,7 +16,6 @@ namespace vboard {
 inline constexpr uint8_t SERIAL_IO_I2C4_DEVICE = 25;
 inline constexpr uint8_t SERIAL_IO_I2C4_FUNCTION = 2;
 inline constexpr uint32_t SERIAL_IO_I2C4_BAR_POWER_ON = 0xFE028000;
-inline constexpr uint32_t PCI_BAR_MEMORY_64BIT = 0x4;
 
 class SerialIoI2c : public PciConfigSpace {
 public:

@@ -11,8 +11,6 @@
 
 namespace vboard {
 
-inline constexpr uint32_t SIDEBAND_PORT_SIZE = 0x10000;
-
 inline constexpr uint8_t SIDEBAND_RTC = 0xC3;
 inline constexpr uint32_t RTC_CONFIGURATION = 0x3400;
 inline constexpr uint8_t SIDEBAND_ITSS = 0xC4;

@@ -4,7 +4,7 @@ namespace vboard {
 
 SmbusFunction::SmbusFunction(uint16_t deviceId, uint8_t revisionId, bool present,
                              SmbusHostController& hostController)
-    : PciConfigSpace(deviceId, revisionId, 0x0C0500), present_(present),
+    : PciConfigSpace(deviceId, revisionId, PCI_CLASS_SMBUS), present_(present),
       hostController_(hostController), hostWindow_(hostController, SMBUS_IO_SIZE) {
     Define(PCI_COMMAND, 16, 0, PCI_COMMAND_IO_SPACE | PCI_COMMAND_INTERRUPT_DISABLE);
     Define(SMBUS_BASE, 32, IO_BASE_INDICATOR, IO_BASE_32_BYTE_MASK);

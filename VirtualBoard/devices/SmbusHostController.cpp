@@ -23,21 +23,7 @@ uint8_t Crc8(uint8_t crc, uint8_t byte) {
 
 } // namespace
 
-uint32_t SmbusHostController::IoRead(uint16_t offset, unsigned width) {
-    uint32_t value = 0;
-    for (unsigned byte = 0; byte < width / 8; ++byte) {
-        value |= uint32_t{ReadByte(static_cast<uint16_t>(offset + byte))} << (8 * byte);
-    }
-    return value;
-}
-
-void SmbusHostController::IoWrite(uint16_t offset, unsigned width, uint32_t value) {
-    for (unsigned byte = 0; byte < width / 8; ++byte) {
-        WriteByte(static_cast<uint16_t>(offset + byte), static_cast<uint8_t>(value >> (8 * byte)));
-    }
-}
-
-uint8_t SmbusHostController::ReadByte(uint16_t offset) {
+uint8_t SmbusHostController::ReadPort(uint16_t offset) {
     switch (offset) {
     case SMBUS_HOST_STATUS: {
         const uint8_t status = stuckBusy_ ? status_ | SMBUS_STATUS_BUSY : status_;
@@ -65,7 +51,7 @@ uint8_t SmbusHostController::ReadByte(uint16_t offset) {
     }
 }
 
-void SmbusHostController::WriteByte(uint16_t offset, uint8_t value) {
+void SmbusHostController::WritePort(uint16_t offset, uint8_t value) {
     switch (offset) {
     case SMBUS_HOST_STATUS: {
         const uint8_t cleared = value & SMBUS_STATUS_WRITE_ONE_TO_CLEAR & status_;

@@ -65,12 +65,9 @@ inline constexpr uint8_t SMBUS_COMMAND_BYTE_DATA = 2;
 inline constexpr uint8_t SMBUS_COMMAND_WORD_DATA = 3;
 inline constexpr uint8_t SMBUS_COMMAND_I2C_READ = 6;
 
-class SmbusHostController : public IoDevice {
+class SmbusHostController : public BytePortDevice {
 public:
     explicit SmbusHostController(SmbusBus& bus) : bus_(bus) {}
-
-    uint32_t IoRead(uint16_t offset, unsigned width) override;
-    void IoWrite(uint16_t offset, unsigned width, uint32_t value) override;
 
     // Configuration register 0x40 bit 0, kept by device 31 function 4.
     void SetHostEnabled(bool enabled) { hostEnabled_ = enabled; }
@@ -90,8 +87,8 @@ public:
     uint64_t StuckBusyReads() const { return stuckBusyReads_; }
 
 private:
-    uint8_t ReadByte(uint16_t offset);
-    void WriteByte(uint16_t offset, uint8_t value);
+    uint8_t ReadPort(uint16_t offset) override;
+    void WritePort(uint16_t offset, uint8_t value) override;
     void Start();
     void RunByteOrWordData(SmbusDevice& device, SmbusTransaction& transaction, unsigned bytes,
                            bool pec);

@@ -67,12 +67,7 @@ StatusCode PpiDatabase::Install(uint32_t list, bool byModule) {
     const size_t registered = registrations_.size();
     for (size_t index = first; index < first + descriptors->size(); ++index) {
         const PpiRecord ppi = installed_[index];
-        for (size_t r = 0; r < registered; ++r) {
-            const Registration registration = registrations_[r];
-            if (SameGuid(registration.guid, ppi.guid)) {
-                Fire(registration, ppi.interface);
-            }
-        }
+        FireRegistered(registered, ppi.guid, ppi.interface);
     }
     return STATUS_SUCCESS;
 }
@@ -88,13 +83,7 @@ StatusCode PpiDatabase::Reinstall(uint32_t oldDescriptor, uint32_t newDescriptor
     for (PpiRecord& ppi : installed_) {
         if (ppi.descriptor == oldDescriptor) {
             ppi = {replacement.guid, byModule, newDescriptor, replacement.target};
-            const size_t registered = registrations_.size();
-            for (size_t r = 0; r < registered; ++r) {
-                const Registration registration = registrations_[r];
-                if (SameGuid(registration.guid, replacement.guid)) {
-                    Fire(registration, replacement.target);
-                }
-            }
+            FireRegistered(registrations_.size(), replacement.guid, replacement.target);
             return STATUS_SUCCESS;
         }
     }
@@ -161,6 +150,16 @@ void PpiDatabase::Fire(const Registration& registration, uint32_t ppi) {
     const std::array<uint32_t, 3> args{servicesPointer_, registration.descriptor, ppi};
     const auto result = guest_.Call(registration.callback, args);
     notifications_[index].status = static_cast<StatusCode>(result);
+}
+
+void PpiDatabase::FireRegistered(size_t registered, const Guid& guid, uint32_t ppi) {
+    for (size_t r = 0; r < registered; ++r) {
+        // A copy: the callback may register more and move the list.
+        const Registration registration = registrations_[r];
+        if (SameGuid(registration.guid, guid)) {
+            Fire(registration, ppi);
+        }
+    }
 }
 
 } // namespace vboard

@@ -57,6 +57,8 @@ private:
     std::optional<std::vector<Descriptor>> ReadList(uint32_t list) const;
     Descriptor ReadDescriptor(uint32_t address) const;
     void Fire(const Registration& registration, uint32_t ppi);
+    // Fires the first `registered` registrations that wait for `guid`, in registration order.
+    void FireRegistered(size_t registered, const Guid& guid, uint32_t ppi);
 
     Guest& guest_;
     uint32_t servicesPointer_;

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vboard {
 
@@ -90,5 +91,16 @@ public:
         std::memcpy(bytes.data(), &value, sizeof(T));
     }
 };
+
+// A copy of the guest's bytes [address, address + length); none when any of them is unmapped.
+inline std::vector<uint8_t> CopyGuestBytes(Guest& guest, uint32_t address, uint32_t length) {
+    try {
+        const auto bytes = guest.Bytes(address, length);
+        const auto* first = reinterpret_cast<const uint8_t*>(bytes.data());
+        return {first, first + bytes.size()};
+    } catch (const GuestFault&) {
+        return {};
+    }
+}
 
 } // namespace vboard

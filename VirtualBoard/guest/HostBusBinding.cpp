@@ -110,6 +110,11 @@ uint32_t HostBusGetSec(uint32_t eax, uint32_t ebx) {
     return BoundBus().GetSec(eax, ebx);
 }
 
+// Host code addresses are 32-bit: the host programs are i686.
+void HostBusNoteCaller(const void* returnAddress) {
+    BoundBus().NoteCaller(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(returnAddress)));
+}
+
 void HostBusReadIdtr(uint16_t* limit, uint32_t* base) {
     const vboard::Idtr& idtr = Bound().idtr;
     *limit = idtr.limit;

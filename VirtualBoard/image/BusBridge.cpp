@@ -1,6 +1,7 @@
 #include "image/BusBridge.h"
 
 #include <stdexcept>
+#include <string_view>
 
 namespace vboard {
 namespace {
@@ -12,13 +13,13 @@ constexpr uint32_t EFLAGS_ZERO = 1u << 6;
 constexpr uint32_t EFLAGS_SIGN = 1u << 7;
 constexpr uint32_t EFLAGS_OVERFLOW = 1u << 11;
 
-uint64_t Mask(unsigned bytes) {
-    return bytes >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * bytes)) - 1;
-}
-
 bool IsAccessSize(int size) {
     return size == 1 || size == 2 || size == 4 || size == 8;
 }
+
+// The module's read primitives (core/HwAccess.h), by their names in the linker map.
+constexpr std::string_view READ_PRIMITIVES[] = {
+    "IoRead8", "IoRead16", "IoRead32", "MmioRead8", "MmioRead16", "MmioRead32", "MmioRead64"};
 
 } // namespace
 
@@ -78,7 +79,7 @@ void BusBridge::OnOut(uc_engine*, uint32_t port, int size, uint32_t value, void*
     auto& bridge = *static_cast<BusBridge*>(self);
     bridge.fence_.Run([&] {
         bridge.bus_.IoWrite(static_cast<uint16_t>(port), 8 * size,
-                            static_cast<uint32_t>(value & Mask(size)));
+                            static_cast<uint32_t>(value & AllOnes(8 * size)));
     });
 }
 
@@ -111,7 +112,7 @@ void BusBridge::OnDeviceAccess(uc_engine*, uc_mem_type type, uint64_t address, i
                             bridge.bus_.MemRead(static_cast<uint32_t>(address), 8 * bytes)};
         } else {
             bridge.bus_.MemWrite(static_cast<uint32_t>(address), 8 * bytes,
-                                 static_cast<uint64_t>(value) & Mask(bytes));
+                                 static_cast<uint64_t>(value) & AllOnes(8 * bytes));
         }
     });
 }
@@ -126,7 +127,7 @@ uint64_t BusBridge::OnDeviceRead(uc_engine*, uint64_t offset, unsigned size, voi
             throw std::logic_error("device read at " + HexAddress(static_cast<uint32_t>(address)) +
                                    " without its memory hook");
         }
-        return (read.value >> (8 * (address - read.address))) & Mask(size);
+        return (read.value >> (8 * (address - read.address))) & AllOnes(8 * size);
     });
 }
 
@@ -143,6 +144,25 @@ void BusBridge::AnswerAt(const std::vector<EmulatedSite>& sites) {
 void BusBridge::OnSite(uc_engine*, uint64_t, uint32_t, void* hook) {
     const auto& site = *static_cast<SiteHook*>(hook);
     site.bridge->fence_.Run([&] { site.bridge->Answer(site.site); });
+}
+
+void BusBridge::NoteReadCallers(const LinkerMap& map) {
+    for (std::string_view primitive : READ_PRIMITIVES) {
+        if (const auto entry = map.AddressOf(primitive)) {
+            engine_.AddHook(UC_HOOK_CODE, &BusBridge::OnReadPrimitive, this, *entry, *entry);
+        }
+    }
+}
+
+// At a function's first instruction the return address is the word at ESP.
+void BusBridge::OnReadPrimitive(uc_engine* engine, uint64_t, uint32_t, void* self) {
+    auto& bridge = *static_cast<BusBridge*>(self);
+    uint32_t esp = 0;
+    uint32_t caller = 0;
+    if (uc_reg_read(engine, UC_X86_REG_ESP, &esp) == UC_ERR_OK &&
+        uc_mem_read(engine, esp, &caller, sizeof caller) == UC_ERR_OK) {
+        bridge.bus_.NoteCaller(caller);
+    }
 }
 
 void BusBridge::Answer(const EmulatedSite& site) {

@@ -3,6 +3,10 @@
 // device callbacks, so the bus access is made once, at full width, from the memory hook that
 // precedes them, and the callbacks only hand out its bytes. The instructions the board answers
 // (MSRs, TSC, CR4 moves, RDRAND, GETSEC) get a code hook at their own addresses.
+//
+// The module's read primitives are functions of their own, so a code hook at each one's entry
+// finds the return address on the guest stack and notes it with the bus: the code that polls a
+// register, which names a wait (the IN and OUT hooks see only the start of a translation block).
 #pragma once
 
 #include "bus/Bus.h"
@@ -11,6 +15,7 @@
 #include "image/ExecutionCounter.h"
 #include "image/GuestMemory.h"
 #include "image/HookFence.h"
+#include "image/LinkerMap.h"
 #include "image/Unicorn.h"
 
 #include <cstdint>
@@ -32,6 +37,8 @@ public:
     bool MapDecodedRangeAt(uint64_t address);
 
     void AnswerAt(const std::vector<EmulatedSite>& sites);
+    // Notes the caller of every read primitive `map` holds with the bus.
+    void NoteReadCallers(const LinkerMap& map);
 
 private:
     struct DeviceRun {
@@ -62,6 +69,7 @@ private:
     static void OnDeviceWrite(uc_engine* engine, uint64_t offset, unsigned size, uint64_t value,
                               void* run);
     static void OnSite(uc_engine* engine, uint64_t address, uint32_t size, void* hook);
+    static void OnReadPrimitive(uc_engine* engine, uint64_t address, uint32_t size, void* self);
 
     Unicorn& engine_;
     Bus& bus_;

@@ -72,6 +72,7 @@ ImageGuest::ImageGuest(Bus& bus, XipImage image, LinkerMap map, const ImageGuest
     for (const CodeRange& range : image_.code) {
         bridge_.AnswerAt(FindEmulatedSites(image_.BytesOf(range), range.address));
     }
+    bridge_.NoteReadCallers(map_);
     bridge_.MapDecodedRanges();
     CheckUnicorn(uc_ctl_exits_enable(engine_.get()), "enabling emulator exits");
     const std::vector<uint64_t> exits = services_.Exits();

@@ -125,7 +125,8 @@ struct GpioScenario {
 
 // Serial-I/O I2C controller 4 and the GPIO expanders behind it.
 struct I2cScenario {
-    bool present = true; // the controller answers (configuration space and registers)
+    bool present = true;       // the controller answers (configuration space and registers)
+    bool disableStuck = false; // once enabled, its enable status never reports it disabled again
     std::vector<uint8_t> expanders = {0x22, 0x23}; // 7-bit addresses at which an expander answers
 };
 

@@ -801,6 +801,8 @@ const Rule<Scenario> SCENARIO_RULES[] = {
      [](const Value& value, Scenario& scenario) { scenario.gpio.sidebandBusy = value.Boolean(); }},
     {"i2c.present", "true or false",
      [](const Value& value, Scenario& scenario) { scenario.i2c.present = value.Boolean(); }},
+    {"i2c.disable_stuck", "true or false",
+     [](const Value& value, Scenario& scenario) { scenario.i2c.disableStuck = value.Boolean(); }},
     {"i2c.expanders", "an array of 7-bit addresses, e.g. [0x22, 0x23]",
      [](const Value& value, Scenario& scenario) {
          scenario.i2c.expanders = ExpanderAddresses(value);

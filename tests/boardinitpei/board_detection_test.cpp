@@ -135,7 +135,7 @@ TEST_P(BoardDetection, ReadsOnlyTheFourFieldsWithinTheNameBuffer) {
     guarded.fill(0xCC);
     uint8_t* name = guarded.data() + 8;
     std::memset(name, 0, FRU_NAME_BUFFER_SIZE);
-    ReadFruProductName(name);
+    (void)ReadFruProductName(name); // this test looks only at the bytes around the buffer
 
     for (size_t i = 0; i < 8; ++i) {
         EXPECT_EQ(guarded[i], 0xCC) << "below the buffer, byte " << i;

@@ -1,7 +1,10 @@
 // The I2C GPIO expanders on the powered board: the bytes each board's pin table sends, the
 // expanders' registers afterwards, the controller's programming, and the faults: an absent
-// controller and an expander that does not acknowledge.
+// controller, an expander that does not acknowledge, a controller that never reports disabled and
+// a BAR placed above 4 GiB.
 #include "GpioTestSupport.h"
+#include "core/HwAccess.h"
+#include "core/TscTimeBase.h"
 #include "gpio/BoardExpander.h"
 #include "gpio/I2cDriver.h"
 #include "scenario/TraceMatch.h"
@@ -176,6 +179,72 @@ TEST(GetSerialIoI2cBase, TakesBarZeroOfAnAnsweringControllerElseItsDefault) {
     EXPECT_EQ(GetSerialIoI2cBase(5), 0xFE02A000u);
     EXPECT_EQ(GetSerialIoI2cBase(10), 0xFE034000u);
     EXPECT_EQ(GetSerialIoI2cBase(SERIAL_IO_I2C_CONTROLLERS), 0u);
+}
+
+TEST(I2cWrite4, AControllerThatNeverReportsDisabledIsGivenUpAfterTenMilliseconds) {
+    vboard::Scenario scenario = vboard::DefaultScenario();
+    scenario.i2c.disableStuck = true;
+    PoweredBoard powered(scenario);
+    const uint64_t frequency = GetTscFrequency();
+    const uint64_t start = powered.AccessCount();
+    const uint64_t before = ReadTsc();
+    EXPECT_EQ(I2cWrite4(I2C4, 0x22, {0x84, 0x01, 0x02, 0x03}), STATUS_TIMEOUT);
+    const uint64_t elapsed = ReadTsc() - before;
+
+    // The bytes went out; only the disable never completed.
+    ASSERT_EQ(Transfers(powered).size(), 1u);
+    EXPECT_TRUE(Transfers(powered)[0].acknowledged);
+    EXPECT_TRUE(Transfers(powered)[0].stopped);
+    EXPECT_EQ(Expander(powered, 0x22).Output(), 0x030201u);
+    // One enable-status read while enabling, then the bounded wait's thousand after the disable.
+    const auto accesses = powered.AccessesFrom(start);
+    EXPECT_EQ(CountMatching(accesses, MemRead(32, I2C4 + 0x9C)), 1u + 1000u);
+    EXPECT_GE(elapsed, TscTicksForMicroseconds(frequency, 1000 * 10));
+    EXPECT_LT(elapsed, TscTicksForMicroseconds(frequency, 20'000));
+
+    // The next write starts afresh and is given up the same way.
+    EXPECT_EQ(I2cWrite4(I2C4, 0x22, {0x88, 0x00, 0x00, 0x00}), STATUS_TIMEOUT);
+    EXPECT_EQ(Transfers(powered).size(), 2u);
+}
+
+struct BarCase {
+    const char* what;
+    uint32_t bar0;
+    uint32_t bar1;
+    uint32_t base;      // what GetSerialIoI2cBase returns
+    bool upperHalfRead; // the upper half of BAR0 at 0x14 is read
+};
+
+const BarCase BAR_CASES[] = {
+    {"64-bit BAR below 4 GiB", 0xFE100004, 0, 0xFE100000, true},
+    {"64-bit BAR above 4 GiB", 0xFE100004, 0x1, 0, true},
+    {"32-bit BAR ignores the next register", 0xFE100000, 0x1, 0xFE100000, false},
+    {"unassigned 64-bit BAR", 0x00000004, 0x1, 0, false},
+};
+
+TEST(GetSerialIoI2cBase, ABarAboveFourGibHasNoBaseAndIsNeverDriven) {
+    for (const BarCase& c : BAR_CASES) {
+        SCOPED_TRACE(c.what);
+        PoweredBoard powered;
+        powered.board.models().gpio().i2c().Set(0x10, 32, c.bar0);
+        powered.board.models().gpio().i2c().Set(0x14, 32, c.bar1);
+        const uint64_t start = powered.AccessCount();
+        EXPECT_EQ(GetSerialIoI2cBase(4), c.base);
+        EXPECT_EQ(CountMatching(powered.AccessesFrom(start), MemRead(32, I2C4_CONFIG + 0x14)),
+                  c.upperHalfRead ? 1u : 0u);
+    }
+    PoweredBoard powered;
+    powered.board.models().gpio().i2c().Set(0x10, 32, 0xFE100004);
+    powered.board.models().gpio().i2c().Set(0x14, 32, 0x1);
+    const uint64_t start = powered.AccessCount();
+    const PlatformInfo record = Board(10);
+    EXPECT_EQ(ConfigureBoardExpander(&record), STATUS_DEVICE_ERROR);
+    for (const vboard::TraceRecord& access : powered.AccessesFrom(start)) {
+        EXPECT_FALSE(access.kind == vboard::AccessKind::Mem && access.address >= 0xFE100000 &&
+                     access.address < 0xFE101000)
+            << "an access at the truncated base " << std::hex << access.address;
+    }
+    EXPECT_TRUE(Transfers(powered).empty());
 }
 
 } // namespace

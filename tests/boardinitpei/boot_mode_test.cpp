@@ -59,7 +59,7 @@ TEST(IsBootStateClean, OnlyASingleZeroByteIsClean) {
         scenario.variables.push_back({u"BootState", BOOT_STATE_VARIABLE_GUID, 7, c.data});
         PoweredBoard powered(scenario);
         powered.session->modules().InstallVariablePpi();
-        SetTcoBase();
+        (void)SetTcoBase(); // only places the TCO block; its status is not under test
         EXPECT_EQ(IsBootStateClean(), c.clean) << c.what;
     }
 }

@@ -121,7 +121,7 @@ TEST(ConsoleSelection, SuperIoWiringComesInOrderBeforeTheBoardPorts) {
     PoweredBoard powered(WithStrap(0x00));
     const uint64_t start = powered.AccessCount();
     PlatformInfo record{};
-    ConfigureConsole(&record);
+    (void)ConfigureConsole(&record); // always succeeds
     std::vector<std::pair<uint16_t, uint8_t>> writes;
     for (const TraceRecord& access : powered.AccessesFrom(start)) {
         if (access.kind == AccessKind::Io && access.dir == AccessDir::Write &&
@@ -143,8 +143,8 @@ TEST(ConsoleSelection, AnExistingConsoleHobStaysTheOnlyOneAndUnchanged) {
     PoweredBoard powered(scenario);
     powered.session->InstallPcdPpi();
     PlatformInfo record{};
-    ConfigureConsole(&record);
-    ConfigureConsole(&record);
+    (void)ConfigureConsole(&record); // always succeeds
+    (void)ConfigureConsole(&record); // always succeeds
 
     const auto hobs = ConsoleHobs();
     ASSERT_EQ(hobs.size(), 1u);
@@ -157,8 +157,8 @@ TEST(ConsoleSelection, AnExistingConsoleHobStaysTheOnlyOneAndUnchanged) {
 TEST(ConsoleSelection, ASecondCallBuildsNoSecondHob) {
     PoweredBoard powered(WithStrap(0x01));
     PlatformInfo record{};
-    ConfigureConsole(&record);
-    ConfigureConsole(&record);
+    (void)ConfigureConsole(&record); // always succeeds
+    (void)ConfigureConsole(&record); // always succeeds
     const auto hobs = ConsoleHobs();
     ASSERT_EQ(hobs.size(), 1u);
     EXPECT_EQ(hobs[0], ConsoleInfoBytes(1, 0x802E));
@@ -178,7 +178,7 @@ TEST(ConsoleSelection, LpcDecodeRegisterEndsAsItWasWithoutATouchOfTheDmiMirror) 
     bus.MemWrite(LPC_CONFIG + 0x80, 32, 0x370F0010);
     const uint64_t start = powered.AccessCount();
     PlatformInfo record{};
-    ConfigureConsole(&record);
+    (void)ConfigureConsole(&record); // always succeeds
 
     std::vector<TraceRecord> lpc;
     for (const TraceRecord& access : powered.AccessesFrom(start)) {
@@ -203,7 +203,7 @@ TEST(ConsoleSelection, ReadsTheTwoHostBridgeRegistersAfterOpeningTheDecode) {
     PoweredBoard powered;
     const uint64_t start = powered.AccessCount();
     PlatformInfo record{};
-    ConfigureConsole(&record);
+    (void)ConfigureConsole(&record); // always succeeds
     std::vector<uint32_t> order;
     for (const TraceRecord& access : powered.AccessesFrom(start)) {
         if (access.kind == AccessKind::Mem &&

@@ -180,7 +180,7 @@ size_t Count(const std::vector<TraceRecord>& accesses, AccessDir dir, uint32_t p
 
 TEST(RunTcoTimerOnce, WithoutATcoEventTouchesNoTcoRegister) {
     PoweredBoard powered;
-    SetTcoBase();
+    (void)SetTcoBase(); // only places the TCO block; its status is not under test
     const TcoRun run = RunTimer(powered);
     ASSERT_EQ(run.accesses.size(), 1u);
     EXPECT_EQ(run.accesses[0].address, ACPI_SMI_STATUS);
@@ -189,7 +189,7 @@ TEST(RunTcoTimerOnce, WithoutATcoEventTouchesNoTcoRegister) {
 TEST(RunTcoTimerOnce, LetsTheTimerRunOutOnceAndAcknowledgesIt) {
     PoweredBoard powered;
     powered.board.models().SetPowerOnState({.tcoSmiStatus = true});
-    SetTcoBase();
+    (void)SetTcoBase(); // only places the TCO block; its status is not under test
     const TcoRun run = RunTimer(powered);
     // Two periods of 0.6 s, polled every 10 ms.
     EXPECT_GE(run.elapsedNs, 1'200'000'000ull);
@@ -205,7 +205,7 @@ TEST(RunTcoTimerOnce, ATimerThatNeverRunsOutIsGivenUpOnAfter150Polls) {
     scenario.pch.tcoTimerStuck = true;
     PoweredBoard powered(scenario);
     powered.board.models().SetPowerOnState({.tcoSmiStatus = true});
-    SetTcoBase();
+    (void)SetTcoBase(); // only places the TCO block; its status is not under test
     const TcoRun run = RunTimer(powered);
     EXPECT_EQ(Count(run.accesses, AccessDir::Read, TCO1_STATUS), 151u);
     EXPECT_EQ(Count(run.accesses, AccessDir::Write, TCO1_STATUS), 0u);

@@ -23,7 +23,10 @@ constexpr PcrWriteCase PCR_WRITE_CASES[] = {
     {0x0002, 2, STATUS_SUCCESS, 16, true},
     {0x0003, 1, STATUS_SUCCESS, 8, true},
     {0x2234, 4, STATUS_SUCCESS, 32, true},
-    {0x0004, 3, STATUS_SUCCESS, 0, true}, // no such width: nothing written, still flushed
+    // No such width: refused before any access, not even the flush.
+    {0x0004, 3, STATUS_INVALID_PARAMETER, 0, false},
+    {0x0004, 0, STATUS_INVALID_PARAMETER, 0, false},
+    {0x0008, 8, STATUS_INVALID_PARAMETER, 0, false},
 };
 
 TEST(PcrWrite, AlignmentDecidesWhetherAnyAccessHappens) {

@@ -2,7 +2,7 @@
 // agree: the same trace record for record, and the same report once addresses are normalised
 // (a pool address as its pool offset, a code address as the function it names, the hand-off
 // HOB's memory bounds as offsets from the bottom of PEI memory, a defect's instruction address
-// as the function it names).
+// as the function it names); the waits the bus found, with the functions that polled.
 #pragma once
 
 #include "Board.h"
@@ -144,6 +144,14 @@ inline void ExpectSameBoot(const Booted& image, const Booted& host) {
     for (size_t i = 0; i < a.pcd.size(); ++i) {
         EXPECT_EQ(std::tie(a.pcd[i].token, a.pcd[i].value),
                   std::tie(b.pcd[i].token, b.pcd[i].value));
+    }
+    ASSERT_EQ(a.waits.size(), b.waits.size());
+    for (size_t i = 0; i < a.waits.size(); ++i) {
+        SCOPED_TRACE(::testing::Message() << "wait " << i);
+        EXPECT_EQ(std::tie(a.waits[i].function, a.waits[i].attempts, a.waits[i].startNs,
+                           a.waits[i].virtualNs, a.waits[i].outcome),
+                  std::tie(b.waits[i].function, b.waits[i].attempts, b.waits[i].startNs,
+                           b.waits[i].virtualNs, b.waits[i].outcome));
     }
     ASSERT_EQ(a.ppis.size(), b.ppis.size());
     for (size_t i = 0; i < a.ppis.size(); ++i) {

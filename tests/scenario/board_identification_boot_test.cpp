@@ -151,6 +151,37 @@ TEST_P(BoardIdentificationBoot, AStuckSmbusControllerCostsTenVirtualSecondsAndTh
     EXPECT_EQ(boot.record.board.smbusStuckReads, 1'000'000u) << "one bounded wait, then not found";
     EXPECT_GT(boot.record.virtualTimeNs, 10'000'000'000u);
     EXPECT_GT(boot.record.accesses, boot.trace.size()) << "the trace kept only its first records";
+    ASSERT_EQ(boot.record.waits.size(), 1u);
+    EXPECT_EQ(boot.record.waits[0].function, "WaitHostIdle");
+    EXPECT_EQ(boot.record.waits[0].attempts, 1'000'000u);
+    EXPECT_EQ(boot.record.waits[0].outcome, vboard::WaitOutcome::RanOut);
+    EXPECT_GT(boot.record.waits[0].virtualNs, 13'000'000'000u);
+}
+
+TEST_P(BoardIdentificationBoot, AnSmbusThatNothingDecodesCostsOneIdleWaitThatRunsOut) {
+    Scenario scenario = vboard::DefaultScenario();
+    scenario.smbusFunctionPresent = false;
+    const ScenarioBoot boot = BootScenario(GetParam(), scenario);
+    EXPECT_TRUE(boot.record.defects.empty());
+    EXPECT_EQ(PublishedPlatformInfo(boot.record), PlatformInfoBytes(0x42, 1));
+    EXPECT_TRUE(boot.record.board.smbus.empty());
+    ASSERT_EQ(boot.record.waits.size(), 1u);
+    EXPECT_EQ(boot.record.waits[0].function, "WaitHostIdle");
+    EXPECT_EQ(boot.record.waits[0].attempts, 1'000'000u);
+    EXPECT_EQ(boot.record.waits[0].outcome, vboard::WaitOutcome::RanOut);
+    EXPECT_EQ(boot.record.waits[0].virtualNs, 13'999'999'000u);
+}
+
+TEST_P(BoardIdentificationBoot, ABoardControllerNeverReadyCostsTwoReadyWaits) {
+    Scenario scenario = vboard::DefaultScenario();
+    scenario.boardController.ready = false;
+    const ScenarioBoot boot = BootScenario(GetParam(), scenario);
+    ASSERT_EQ(boot.record.waits.size(), 2u);
+    for (const vboard::WaitRecord& wait : boot.record.waits) {
+        EXPECT_EQ(wait.function, "WaitBoardControllerReady");
+        EXPECT_EQ(wait.attempts, 1000u);
+        EXPECT_EQ(wait.outcome, vboard::WaitOutcome::RanOut);
+    }
 }
 
 } // namespace

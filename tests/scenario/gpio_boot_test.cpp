@@ -226,6 +226,29 @@ const FaultCase FAULTS[] = {
          EXPECT_EQ(CountMatching(boot.trace, MemRead(32, 0xFE028000)), 6u);
          EXPECT_EQ(boot.record.gpio.expanders[0].configuration, 0xFFFFFFu);
      }},
+    {"I2cControllerNeverReportsDisabled",
+     [](Scenario& s) {
+         s = OnBoard(10);
+         s.i2c.disableStuck = true;
+     },
+     [](const ScenarioBoot& boot) {
+         ASSERT_EQ(boot.record.gpio.i2c.size(), 6u);
+         for (const vboard::I2cTransaction& transfer : boot.record.gpio.i2c) {
+             EXPECT_TRUE(transfer.acknowledged && transfer.stopped);
+         }
+         ASSERT_EQ(boot.record.gpio.expanders.size(), 2u);
+         EXPECT_EQ(boot.record.gpio.expanders[0].configuration, 0x088CE0u);
+         EXPECT_EQ(boot.record.gpio.expanders[1].configuration, 0xFFF000u);
+         // Each of the six writes waits out the disable bound: a thousand reads, about 10 ms.
+         ASSERT_EQ(boot.record.waits.size(), 6u);
+         for (const vboard::WaitRecord& wait : boot.record.waits) {
+             EXPECT_EQ(wait.function, "Disable");
+             EXPECT_EQ(wait.attempts, 1000u);
+             EXPECT_EQ(wait.outcome, vboard::WaitOutcome::RanOut);
+             EXPECT_GE(wait.virtualNs, 10'000'000u);
+             EXPECT_LT(wait.virtualNs, 20'000'000u);
+         }
+     }},
     {"ExpanderThatDoesNotAcknowledge",
      [](Scenario& s) {
          s = OnBoard(10);

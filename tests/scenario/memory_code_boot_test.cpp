@@ -87,7 +87,9 @@ const MemoryCodeCase CASES[] = {
          scenario.memory.debugHook = true;
          return scenario;
      },
-     [](const Booted& boot) { EXPECT_EQ(StandIn(boot).disagreements, std::vector<std::string>{}); }},
+     [](const Booted& boot) {
+         EXPECT_EQ(StandIn(boot).disagreements, std::vector<std::string>{});
+     }},
     {"BusyMailboxesTimeOut",
      [] {
          Scenario scenario = vboard::DefaultScenario();

@@ -336,26 +336,52 @@ TEST_P(LockedDmiBoot, TheGpeMapGoesToThePlacedPwrmBaseOrNowhere) {
     }
 }
 
+// A wait the report must show: the function that polled, its attempts and how it ended.
+struct ExpectedWait {
+    std::string function;
+    uint64_t attempts;
+    vboard::WaitOutcome outcome;
+};
+
 struct WaitCase {
     std::string name;
     std::function<void(Scenario&)> apply;
     uint64_t minNs; // the bounded waits' virtual time, and a little more for the rest of the boot
     uint64_t maxNs;
+    std::vector<ExpectedWait> waits;
 };
 
 const WaitCase WAITS[] = {
-    // Two waits of 5000 stalls of 1 ms on HECI 1's busy bit.
-    {"HeciBusyForever", [](Scenario& s) { s.me.busyReads = -1; }, 10'000'000'000, 10'100'000'000},
-    // 150 polls 10 ms apart for a time-out that never comes.
+    // Two waits of 5000 stalls of 1 ms on HECI 1's busy bit (the second one's first read is
+    // made before the loop); the first stall calibrates the TSC, so its run starts after it.
+    {"HeciBusyForever",
+     [](Scenario& s) { s.me.busyReads = -1; },
+     10'000'000'000,
+     10'100'000'000,
+     {{"WaitWhileBusy", 5000, vboard::WaitOutcome::RanOut},
+      {"WaitWhileBusy", 5001, vboard::WaitOutcome::RanOut}}},
+    // The engine reports busy for 40 reads, then idle.
+    {"HeciBusyForAWhile",
+     [](Scenario& s) { s.me.busyReads = 40; },
+     80'000'000,
+     90'000'000,
+     {{"WaitWhileBusy", 40, vboard::WaitOutcome::Done},
+      {"WaitWhileBusy", 41, vboard::WaitOutcome::Done}}},
+    // 150 polls 10 ms apart for a time-out that never comes, after the first read.
     {"TcoTimerNeverRunsOut",
      [](Scenario& s) {
          s.pch.tcoSmiStatus = true;
          s.pch.tcoTimerStuck = true;
      },
-     1'500'000'000, 1'600'000'000},
+     1'500'000'000,
+     1'600'000'000,
+     {{"RunTcoTimerOnce", 150, vboard::WaitOutcome::RanOut}}},
     // The timer runs out after its two periods of 0.6 s.
-    {"TcoTimerRunsOut", [](Scenario& s) { s.pch.tcoSmiStatus = true; }, 1'200'000'000,
-     1'300'000'000},
+    {"TcoTimerRunsOut",
+     [](Scenario& s) { s.pch.tcoSmiStatus = true; },
+     1'200'000'000,
+     1'300'000'000,
+     {{"RunTcoTimerOnce", 120, vboard::WaitOutcome::Done}}},
 };
 
 class PchWait : public testing::TestWithParam<std::tuple<std::string, WaitCase>> {};
@@ -375,6 +401,13 @@ TEST_P(PchWait, BoundedWaitsCostVirtualTimeAndTheBootCompletes) {
     EXPECT_TRUE(boot.record.defects.empty());
     EXPECT_GE(boot.record.virtualTimeNs, wait.minNs);
     EXPECT_LT(boot.record.virtualTimeNs, wait.maxNs);
+    ASSERT_EQ(boot.record.waits.size(), wait.waits.size());
+    for (size_t i = 0; i < wait.waits.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(boot.record.waits[i].function, wait.waits[i].function);
+        EXPECT_EQ(boot.record.waits[i].attempts, wait.waits[i].attempts);
+        EXPECT_EQ(boot.record.waits[i].outcome, wait.waits[i].outcome);
+    }
 }
 
 } // namespace

@@ -44,6 +44,7 @@ TEST(JsonReport, MembersInContractOrder) {
                                               "gpio",
                                               "reset",
                                               "resets_requested",
+                                              "waits",
                                               "defects",
                                               "stats"}));
 }

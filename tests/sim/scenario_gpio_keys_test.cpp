@@ -27,6 +27,7 @@ p2sb_hidden = true
 sideband_busy = true
 [i2c]
 present = false
+disable_stuck = true
 expanders = [0x22, 0x24]
 )");
     const std::map<uint32_t, uint8_t> ownership = {
@@ -35,6 +36,7 @@ expanders = [0x22, 0x24]
     EXPECT_TRUE(scenario.gpio.p2sbHidden);
     EXPECT_TRUE(scenario.gpio.sidebandBusy);
     EXPECT_FALSE(scenario.i2c.present);
+    EXPECT_TRUE(scenario.i2c.disableStuck);
     EXPECT_EQ(scenario.i2c.expanders, (std::vector<uint8_t>{0x22, 0x24}));
 }
 
@@ -44,6 +46,7 @@ TEST(ScenarioGpioKeys, DefaultsAreHostOwnedPadsAWorkingP2sbAndBothExpanders) {
     EXPECT_FALSE(scenario.gpio.p2sbHidden);
     EXPECT_FALSE(scenario.gpio.sidebandBusy);
     EXPECT_TRUE(scenario.i2c.present);
+    EXPECT_FALSE(scenario.i2c.disableStuck);
     EXPECT_EQ(scenario.i2c.expanders, (std::vector<uint8_t>{0x22, 0x23}));
     EXPECT_TRUE(Parse("[i2c]\nexpanders = []\n").i2c.expanders.empty());
 }

@@ -52,7 +52,7 @@ TEST_F(DefaultHsio, SeriesOneHasTwentyRootPortsAtTheirOwnFunctions) {
     uint32_t port = 0;
     for (const Place& place : places) {
         for (uint32_t f = 0; f < place.ports; ++f, ++port) {
-            EXPECT_EQ(Config(place.device, f, PCI_VENDOR_ID, 16), INTEL_VENDOR_ID);
+            EXPECT_EQ(Config(place.device, f, PCI_VENDOR_ID, 16), PCH_VENDOR_ID);
             EXPECT_EQ(Config(place.device, f, PCI_DEVICE_ID, 16), 0xA110 + port);
             EXPECT_EQ(Config(place.device, f, PCI_REVISION_ID, 32) >> 8, 0x060400u);
         }

@@ -204,7 +204,7 @@ TEST_F(Psf, TheFunctionDisableBitHidesTheFunctionAndItsBar) {
     EXPECT_TRUE(models.me().Hidden(1));
 
     bus.MemWrite(PSF_HECI2, 32, 0);
-    EXPECT_EQ(Config(22, 1, PCI_VENDOR_ID, 16), INTEL_VENDOR_ID);
+    EXPECT_EQ(Config(22, 1, PCI_VENDOR_ID, 16), PCH_VENDOR_ID);
     EXPECT_EQ(models.heci(1).RegistersBase(), 0xFED1B000u);
 }
 

@@ -55,7 +55,7 @@ TEST(PciFunctions, IdentitiesFollowThePchOfTheScenario) {
         for (const Identity& f : c.functions) {
             SCOPED_TRACE(f.device * 8 + f.function);
             EXPECT_EQ(bus.MemRead(ConfigAddress(f.device, f.function, PCI_VENDOR_ID), 32),
-                      uint32_t{f.deviceId} << 16 | INTEL_VENDOR_ID);
+                      uint32_t{f.deviceId} << 16 | PCH_VENDOR_ID);
         }
         EXPECT_EQ(bus.MemRead(ConfigAddress(31, 0, PCI_REVISION_ID), 8), c.lpcRevisionId);
     }

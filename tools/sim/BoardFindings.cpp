@@ -1,5 +1,9 @@
 #include "BoardFindings.h"
 
+#include "TextForms.h"
+#include "devices/FruImage.h"
+#include "devices/SmbusEeprom.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -8,15 +12,13 @@ namespace vboard {
 
 namespace {
 
-constexpr uint8_t FRU_ADDRESS = 0x57;
-constexpr uint8_t FRU_LENGTH_MASK = 0x3F;
 // Header, manufacturer length, product-name length, product name.
 constexpr size_t FRU_NAME_READ = 3;
 
 std::vector<FruRead> FruReads(const BootRecord& boot) {
     std::vector<FruRead> reads;
     for (const SmbusTransaction& transaction : boot.board.smbus) {
-        if (transaction.address == FRU_ADDRESS) {
+        if (transaction.address == FRU_EEPROM_ADDRESS) {
             reads.push_back({transaction.command, transaction.acknowledged, transaction.bytesRead});
         }
     }
@@ -36,7 +38,8 @@ std::optional<std::string> NoNameReason(const BootRecord& boot, const std::vecto
                                               : std::string("the FRU EEPROM was never read");
     }
     if (!reads.front().acknowledged) {
-        return std::string("nothing acknowledged SMBus address 0x57: device error");
+        return "nothing acknowledged SMBus address " + Hex(FRU_EEPROM_ADDRESS, 2) +
+               ": device error";
     }
     if (FirstByte(reads.front()) == 0) {
         return std::string("common header byte 3 is 0: no board area");
@@ -51,8 +54,8 @@ std::optional<std::string> NoNameReason(const BootRecord& boot, const std::vecto
 }
 
 std::vector<uint8_t> ProductName(const std::vector<FruRead>& reads) {
-    const size_t length = std::min<size_t>(FirstByte(reads[FRU_NAME_READ - 1]) & FRU_LENGTH_MASK,
-                                           FRU_NAME_BUFFER_SIZE);
+    const size_t length = std::min<size_t>(
+        FirstByte(reads[FRU_NAME_READ - 1]) & FRU_FIELD_LENGTH_MASK, FRU_NAME_BUFFER_SIZE);
     const std::vector<uint8_t>& bytes = reads[FRU_NAME_READ].bytes;
     return {bytes.begin(),
             bytes.begin() + static_cast<std::ptrdiff_t>(std::min(length, bytes.size()))};

@@ -18,8 +18,6 @@ namespace vboard {
 
 namespace {
 
-constexpr uint32_t DEFAULT_IMAGE_BASE = 0xFFD1A920;
-
 Scenario LoadScenario(const BootOptions& options) {
     return options.scenarioFile.empty() ? DefaultScenario()
                                         : LoadScenarioToml(options.scenarioFile, DefaultScenario());
@@ -37,7 +35,7 @@ std::unique_ptr<Guest> MakeGuest(const BootOptions& options, Bus& bus) {
     }
     return MakeModuleImageGuest(bus,
                                 options.imageDir.empty() ? DefaultImageDir() : options.imageDir,
-                                options.imageBase.value_or(DEFAULT_IMAGE_BASE));
+                                options.imageBase.value_or(MODULE_XIP_BASES[0]));
 }
 
 // Why the options cannot run together, or nothing. The trace file is compared with the scenario

@@ -1,5 +1,6 @@
 #include "GpioFindings.h"
 
+#include "devices/PwrmRegisters.h"
 #include "gpio/BoardGpioTables.h"
 #include "gpio/GpioGroups.h"
 #include "pi/Guids.h"
@@ -43,7 +44,7 @@ std::optional<AppliedGpioTable> FindAppliedGpioTable(const BootRecord& boot) {
 }
 
 std::array<uint32_t, 3> GpeGroups(uint32_t map) {
-    return {map & 0xF, (map >> 4) & 0xF, (map >> 8) & 0xF};
+    return {GpeMapGroup(map, 0), GpeMapGroup(map, 1), GpeMapGroup(map, 2)};
 }
 
 } // namespace vboard

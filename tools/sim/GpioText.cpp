@@ -2,6 +2,7 @@
 
 #include "GpioFindings.h"
 #include "TextForms.h"
+#include "devices/PwrmRegisters.h"
 
 #include <string>
 
@@ -63,11 +64,12 @@ void GpioPadsSection(std::ostream& out, const BootRecord& boot) {
 void GpeGroupMapSection(std::ostream& out, const BootRecord& boot) {
     const GpioObservations& gpio = boot.gpio;
     out << "GPE group mapping\n";
-    out << Labelled(INDENT, "PWRM + 0x120",
+    out << Labelled(INDENT, "PWRM + " + Hex(PWRM_GPIO_GPE_MAP, 3),
                     gpio.pwrmGpeMap ? GpeMapText(*gpio.pwrmGpeMap, 0) : "PWRM not decoded");
     for (const GpeMapObservation& community : gpio.communities) {
-        out << Labelled(INDENT, "community " + Hex(community.portId, 2) + " 0x10",
-                        GpeMapText(community.value, 8));
+        out << Labelled(INDENT,
+                        "community " + Hex(community.portId, 2) + " " + Hex(GPIO_MISC_CONFIG, 2),
+                        GpeMapText(community.value, GPIO_MISC_CONFIG_GPE_MAP_SHIFT));
     }
     out << Labelled(INDENT, "P2SB", gpio.p2sbHidden ? "hidden" : "visible");
     for (const SidebandMessage& message : gpio.sidebandMessages) {

@@ -7,6 +7,7 @@
 #include "PchJson.h"
 #include "Records.h"
 #include "TextForms.h"
+#include "WaitJson.h"
 #include "scenario/PiNames.h"
 
 #include <string_view>
@@ -125,6 +126,7 @@ constexpr Member MEMBERS[] = {
     {"gpio", GpioJson},
     {"reset", Reset},
     {"resets_requested", ResetsRequested},
+    {"waits", WaitsJson},
     {"defects", [](const BootRecord& boot) { return Json(boot.defects); }},
     {"stats", Stats},
 };

@@ -11,7 +11,6 @@ namespace {
 
 constexpr std::string_view INDENT = "  ";
 constexpr std::string_view DEEPER = "    ";
-constexpr uint32_t BLOCK_OFFSETS_AT = 0x18;
 constexpr uint32_t SPD_AREA_SIZE = 512;
 
 uint32_t Word(const std::vector<uint8_t>& bytes, uint32_t offset, uint32_t width) {
@@ -24,12 +23,13 @@ uint32_t Word(const std::vector<uint8_t>& bytes, uint32_t offset, uint32_t width
 
 void BlockDirectory(std::ostream& out, const MemoryPolicyObservation& policy) {
     const std::vector<uint8_t>& bytes = policy.bytes;
-    const uint32_t count = Word(bytes, 0x11, 1);
+    const uint32_t count = Word(bytes, MEMORY_POLICY_BLOCK_COUNT, 1);
     out << Labelled(INDENT, "block directory",
-                    std::to_string(count) + " blocks, " + std::to_string(Word(bytes, 0x14, 4)) +
+                    std::to_string(count) + " blocks, " +
+                        std::to_string(Word(bytes, MEMORY_POLICY_BLOCK_BYTES, 4)) +
                         " bytes of blocks");
-    for (uint32_t i = 0; i < count && i < 64; ++i) {
-        const uint32_t offset = Word(bytes, BLOCK_OFFSETS_AT + 4 * i, 4);
+    for (uint32_t i = 0; i < count && i < MEMORY_POLICY_MAX_BLOCKS; ++i) {
+        const uint32_t offset = Word(bytes, MEMORY_POLICY_BLOCK_OFFSETS + 4 * i, 4);
         out << Labelled(DEEPER, "block " + std::to_string(Word(bytes, offset, 2)),
                         "at " + std::to_string(offset) + " (" + Hex(offset, 3) + "), revision " +
                             std::to_string(Word(bytes, offset + 2, 2)) + ", " +
@@ -126,7 +126,8 @@ void MemoryPolicySection(std::ostream& out, const BootRecord& boot) {
     const MemoryPolicyObservation& policy = *boot.memory.policy;
     out << Labelled(INDENT, "record",
                     Hex(policy.address, 8) + ", " + std::to_string(policy.bytes.size()) +
-                        " bytes, revision " + std::to_string(Word(policy.bytes, 0x10, 1)));
+                        " bytes, revision " +
+                        std::to_string(Word(policy.bytes, MEMORY_POLICY_REVISION, 1)));
     BlockDirectory(out, policy);
     if (policy.callbacksBlock) {
         ServiceTable(out, policy);

@@ -1,6 +1,7 @@
 #include "PchFindings.h"
 
 #include "TextForms.h"
+#include "devices/AcpiIo.h"
 #include "pi/Guids.h"
 #include "scenario/PiNames.h"
 
@@ -9,10 +10,6 @@
 namespace vboard {
 
 namespace {
-
-constexpr uint8_t SLEEP_TYPE_S3 = 5;
-constexpr uint8_t SLEEP_TYPE_S4 = 6;
-constexpr uint8_t SLEEP_TYPE_S5 = 7;
 
 bool Installed(const BootRecord& boot, const Guid& guid) {
     for (const PpiRecord& ppi : boot.ppis) {
@@ -25,11 +22,11 @@ bool Installed(const BootRecord& boot, const Guid& guid) {
 
 std::string SleepStateName(uint8_t sleepType) {
     switch (sleepType) {
-    case SLEEP_TYPE_S3:
+    case PM1_SLEEP_TYPE_S3:
         return "S3";
-    case SLEEP_TYPE_S4:
+    case PM1_SLEEP_TYPE_S4:
         return "S4";
-    case SLEEP_TYPE_S5:
+    case PM1_SLEEP_TYPE_S5:
         return "S5";
     default:
         return "no resume state";
@@ -69,13 +66,13 @@ BootMode ModeBeforeFinalizing(const PchObservations& pch) {
     BootMode mode = pch.modeAtEntry;
     if (power.wakeStatus && !power.powerFailure && !power.rtcPowerLost) {
         switch (power.sleepType) {
-        case SLEEP_TYPE_S3:
+        case PM1_SLEEP_TYPE_S3:
             mode = BOOT_ON_S3_RESUME;
             break;
-        case SLEEP_TYPE_S4:
+        case PM1_SLEEP_TYPE_S4:
             mode = BOOT_ON_S4_RESUME;
             break;
-        case SLEEP_TYPE_S5:
+        case PM1_SLEEP_TYPE_S5:
             mode = BOOT_ON_S5_RESUME;
             break;
         default:

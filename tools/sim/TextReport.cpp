@@ -8,6 +8,7 @@
 #include "PchText.h"
 #include "Records.h"
 #include "TextForms.h"
+#include "WaitText.h"
 #include "scenario/PiNames.h"
 
 #include <algorithm>
@@ -305,6 +306,7 @@ constexpr Section SECTIONS[] = {Heading,
                                 Pcd,
                                 Reset,
                                 ResetsRequested,
+                                WaitsSection,
                                 Defects,
                                 Totals};
 

@@ -1,8 +1,11 @@
 // boardinit-sim: boots BoardInitPei on the virtual board and reports what it did.
 #include "BootCommand.h"
+#include "image/ImageBackend.h"
 
 #include <CLI/CLI.hpp>
+#include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
@@ -24,6 +27,8 @@ int main(int argc, char** argv) {
         },
         "PATH");
 
+    const std::string firstBase = fmt::format("0x{:08X}", MODULE_XIP_BASES[0]);
+    const std::string secondBase = fmt::format("0x{:08X}", MODULE_XIP_BASES[1]);
     BootOptions options;
     CLI::App* boot = app.add_subcommand(
         "boot", "Boot the module for a scenario (the built-in default scenario without a file).");
@@ -41,16 +46,19 @@ int main(int argc, char** argv) {
         ->type_name("BACKEND")
         ->check(CLI::IsMember({"host", "image"}));
     boot->add_option("--image-base", options.imageBase,
-                     "Which XIP copy the image backend runs: 0xFFD1A920 (default) or 0xFFF2D920")
+                     "Which XIP copy the image backend runs: " + firstBase + " (default) or " +
+                         secondBase)
         ->type_name("ADDRESS")
         ->check(CLI::Validator(
-            [](std::string& text) {
+            [&](std::string& text) {
                 char* end = nullptr;
                 const unsigned long base = std::strtoul(text.c_str(), &end, 0);
-                const bool known = *end == '\0' && (base == 0xFFD1A920ul || base == 0xFFF2D920ul);
-                return known ? std::string() : "expected 0xFFD1A920 or 0xFFF2D920, got " + text;
+                const bool known = *end == '\0' && std::ranges::find(MODULE_XIP_BASES, base) !=
+                                                       std::end(MODULE_XIP_BASES);
+                return known ? std::string()
+                             : "expected " + firstBase + " or " + secondBase + ", got " + text;
             },
-            "0xFFD1A920|0xFFF2D920"));
+            firstBase + "|" + secondBase));
     boot->add_option("--image-dir", options.imageDir,
                      "Where the image build's outputs are (default: build/image beside bin/)")
         ->type_name("DIR")

@@ -1,0 +1,34 @@
+#include "WaitJson.h"
+
+namespace vboard {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string_view OutcomeName(WaitOutcome outcome) {
+    switch (outcome) {
+    case WaitOutcome::RanOut:
+        return "ran_out";
+    case WaitOutcome::Done:
+        return "done";
+    case WaitOutcome::Unfinished:
+        return "unfinished";
+    }
+    return "?";
+}
+
+} // namespace
+
+Json WaitsJson(const BootRecord& boot) {
+    Json waits = Json::array();
+    for (const WaitRecord& wait : boot.waits) {
+        waits.push_back({{"function", wait.function.empty() ? Json(nullptr) : Json(wait.function)},
+                         {"attempts", wait.attempts},
+                         {"virtual_ns", wait.virtualNs},
+                         {"outcome", OutcomeName(wait.outcome)}});
+    }
+    return waits;
+}
+
+} // namespace vboard

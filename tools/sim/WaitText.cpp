@@ -1,0 +1,45 @@
+#include "WaitText.h"
+
+#include <cstdio>
+#include <string>
+
+namespace vboard {
+
+namespace {
+
+std::string Milliseconds(uint64_t ns) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f ms", static_cast<double>(ns) / 1e6);
+    return text;
+}
+
+} // namespace
+
+std::string_view WaitOutcomeText(WaitOutcome outcome) {
+    switch (outcome) {
+    case WaitOutcome::RanOut:
+        return "ran out";
+    case WaitOutcome::Done:
+        return "done";
+    case WaitOutcome::Unfinished:
+        return "unfinished";
+    }
+    return "?";
+}
+
+void WaitsSection(std::ostream& out, const BootRecord& boot) {
+    if (boot.waits.empty()) {
+        out << "Waits: none\n";
+        return;
+    }
+    out << "Waits (" << boot.waits.size() << ", polling runs of " << MIN_WAIT_ATTEMPTS
+        << " attempts or more, in boot order)\n";
+    for (const WaitRecord& wait : boot.waits) {
+        out << "  " << (wait.function.empty() ? "(not module code)" : wait.function) << ": "
+            << WaitOutcomeText(wait.outcome) << " after " << wait.attempts << " attempts, "
+            << Milliseconds(wait.virtualNs) << " of virtual time from "
+            << Milliseconds(wait.startNs) << '\n';
+    }
+}
+
+} // namespace vboard
