@@ -198,6 +198,7 @@ private:
 
 void MemoryCodeRun::Run() {
     record_.firstAccess = bus_.trace().Count();
+    record_.startNs = bus_.clock().Now();
     record_.boardSmbusStuckReads = models_.smbusHost().StuckBusyReads();
     const size_t transactionsBefore = models_.smbusHost().Transactions().size();
     record_.boardSmbusTransactions = transactionsBefore;

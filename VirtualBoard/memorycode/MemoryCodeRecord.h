@@ -27,6 +27,7 @@ struct MemoryInitObservations {
     // The trace's length when the stand-in began: every access from here on is the outside
     // code's, not the module's main sequence.
     uint64_t firstAccess = 0;
+    uint64_t startNs = 0; // the virtual time then
     // The SMBus host controller's transactions and stuck-busy reads before the stand-in began.
     size_t boardSmbusTransactions = 0;
     uint64_t boardSmbusStuckReads = 0;

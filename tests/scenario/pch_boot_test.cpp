@@ -399,8 +399,11 @@ TEST_P(PchWait, BoundedWaitsCostVirtualTimeAndTheBootCompletes) {
     const ScenarioBoot boot = BootScenario(backend, scenario);
     EXPECT_EQ(boot.record.mainSequenceStatus, STATUS_SUCCESS);
     EXPECT_TRUE(boot.record.defects.empty());
-    EXPECT_GE(boot.record.virtualTimeNs, wait.minNs);
-    EXPECT_LT(boot.record.virtualTimeNs, wait.maxNs);
+    // The module's part of the boot: the memory code's run after it has costs of its own.
+    ASSERT_TRUE(boot.record.memoryInit.has_value());
+    const uint64_t moduleNs = boot.record.memoryInit->startNs;
+    EXPECT_GE(moduleNs, wait.minNs);
+    EXPECT_LT(moduleNs, wait.maxNs);
     ASSERT_EQ(boot.record.waits.size(), wait.waits.size());
     for (size_t i = 0; i < wait.waits.size(); ++i) {
         SCOPED_TRACE(i);
