@@ -43,18 +43,56 @@ std::string Bytes(std::string_view what, const std::vector<uint8_t>& bytes) {
     return bytes.empty() ? "" : ", " + std::string(what) + text;
 }
 
+std::string Outcome(const SmbusTransaction& t) {
+    return t.hung            ? "never completed"
+           : !t.acknowledged ? "not acknowledged"
+           : t.crcError      ? "PEC wrong"
+                             : "done";
+}
+
+// A byte read that continues a run of reads: same target, protocol and outcome, and the next
+// command byte.
+bool ContinuesRun(const SmbusTransaction& previous, const SmbusTransaction& t) {
+    const auto single = [](const SmbusTransaction& x) {
+        return x.bytesWritten.empty() && x.bytesRead.size() == 1 && !x.pec;
+    };
+    return single(previous) && single(t) && previous.address == t.address &&
+           previous.protocol == t.protocol && Outcome(previous) == Outcome(t) &&
+           (t.command == previous.command ||
+            t.command == static_cast<uint8_t>(previous.command + 1));
+}
+
+// One line per transaction, a run of byte reads from one device as one line with its bytes.
 void Transactions(std::ostream& out, const std::vector<SmbusTransaction>& transactions) {
     out << Labelled(INDENT, "SMBus", std::to_string(transactions.size()) + " transactions");
-    for (size_t i = 0; i < transactions.size(); ++i) {
-        const SmbusTransaction& t = transactions[i];
-        const std::string outcome = t.hung            ? "never completed"
-                                    : !t.acknowledged ? "not acknowledged"
-                                    : t.crcError      ? "PEC wrong"
-                                                      : "done";
-        out << Labelled(DEEPER, std::to_string(i + 1),
-                        ProtocolName(t) + (t.pec ? " with PEC" : "") + " at " + Hex(t.address, 2) +
-                            ", command " + Hex(t.command, 2) + Bytes("wrote", t.bytesWritten) +
-                            Bytes("read", t.bytesRead) + ": " + outcome);
+    for (size_t first = 0; first < transactions.size();) {
+        size_t end = first + 1;
+        while (end < transactions.size() &&
+               ContinuesRun(transactions[end - 1], transactions[end])) {
+            ++end;
+        }
+        const SmbusTransaction& t = transactions[first];
+        const std::string label = end - first == 1
+                                      ? std::to_string(first + 1)
+                                      : std::to_string(first + 1) + "-" + std::to_string(end);
+        if (end - first == 1) {
+            out << Labelled(DEEPER, label,
+                            ProtocolName(t) + (t.pec ? " with PEC" : "") + " at " +
+                                Hex(t.address, 2) + ", command " + Hex(t.command, 2) +
+                                Bytes("wrote", t.bytesWritten) + Bytes("read", t.bytesRead) + ": " +
+                                Outcome(t));
+        } else {
+            std::vector<uint8_t> bytes;
+            for (size_t k = first; k < end; ++k) {
+                bytes.push_back(transactions[k].bytesRead[0]);
+            }
+            out << Labelled(DEEPER, label,
+                            ProtocolName(t) + " reads at " + Hex(t.address, 2) + ", commands " +
+                                Hex(t.command, 2) + ".." + Hex(transactions[end - 1].command, 2) +
+                                ": " + Outcome(t));
+            out << HexDump(bytes, std::string(DEEPER) + std::string(INDENT), bytes.size());
+        }
+        first = end;
     }
 }
 
