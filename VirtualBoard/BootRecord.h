@@ -126,6 +126,7 @@ struct BootRecord {
     BoardObservations board;
     PchObservations pch;
     GpioObservations gpio;
+    std::optional<std::vector<uint8_t>> osProfile; // the OsProfile variable, when there is one
     MemoryObservations memory;
     // What the memory-code stand-in did; none when the boot ended before it ran.
     std::optional<MemoryInitObservations> memoryInit;

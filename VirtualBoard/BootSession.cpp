@@ -9,6 +9,7 @@
 #include "ObservePch.h"
 #include "ObservePolicies.h"
 #include "devices/BoardModels.h"
+#include "firmware-volume/BoardFlash.h"
 #include "memorycode/MemoryCode.h"
 #include "pi/Guids.h"
 
@@ -28,6 +29,20 @@ FoundationMemory MapFoundationMemory(Guest& guest) {
     return memory;
 }
 
+// The volumes end to end, the last ending at the top of the flash region.
+void PlaceFirmwareVolumes(Guest& guest, PeiFoundation& foundation, const Scenario& scenario) {
+    std::vector<uint8_t> flash;
+    std::vector<size_t> offsets;
+    for (const std::vector<uint8_t>& volume : BoardFirmwareVolumes(scenario)) {
+        offsets.push_back(flash.size());
+        flash.insert(flash.end(), volume.begin(), volume.end());
+    }
+    const uint32_t base = guest.MapFlash(FIRMWARE_VOLUMES_REGION, FIRMWARE_VOLUMES_TOP, flash);
+    for (const size_t offset : offsets) {
+        foundation.volumes().AddVolume(base + static_cast<uint32_t>(offset));
+    }
+}
+
 bool IsHostBackend(const Guest& guest) {
     return guest.BackendName() == "host";
 }
@@ -40,6 +55,7 @@ BootSession::BootSession(Board& board, Guest& guest) : board_(board), guest_(gue
     }
     foundation_ =
         std::make_unique<PeiFoundation>(guest_, board_.scenario(), MapFoundationMemory(guest_));
+    PlaceFirmwareVolumes(guest_, *foundation_, board_.scenario());
     modules_ = std::make_unique<OtherModules>(*foundation_, board_.scenario());
     guest_.SetIdtr(foundation_->IdtLimit(), foundation_->IdtBase());
     if (IsHostBackend(guest_)) {
@@ -121,6 +137,12 @@ BootRecord BootSession::Record() const {
     }
     record.pch = ObservePch(board_.models(), board_.scenario(), *modules_);
     record.gpio = ObserveGpio(board_.models());
+    for (const ScenarioVariable& variable : board_.scenario().variables) {
+        if (variable.name == u"OsProfile" &&
+            std::memcmp(&variable.guid, &OS_PROFILE_VARIABLE_GUID, sizeof(Guid)) == 0) {
+            record.osProfile = variable.data;
+        }
+    }
     record.memory = ObserveMemory(record.ppis, guest_, *modules_);
     AddMemoryPolicyData(record);
     record.memoryInit = memoryInit_;

@@ -23,6 +23,11 @@ inline constexpr uint32_t PEI_MEMORY_BASE = 0x00800000;
 inline constexpr uint32_t PEI_MEMORY_SIZE = 0x00100000;
 inline constexpr uint32_t HOB_LIST_CAPACITY = 0x00040000;
 
+// The board's firmware volumes lie in flash just below this address, below the module's copies;
+// the image backend leaves the page above it unmapped.
+inline constexpr std::string_view FIRMWARE_VOLUMES_REGION = "firmware volumes";
+inline constexpr uint32_t FIRMWARE_VOLUMES_TOP = 0xFFC00000;
+
 // What the foundation leaves in memory it hands out (pool, HOB bodies): a missing zero-fill
 // shows as this byte rather than as lucky zeros.
 inline constexpr uint8_t UNINITIALISED_FILL = 0xAF;

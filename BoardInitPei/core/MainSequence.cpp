@@ -105,7 +105,7 @@ StatusCode ReadOnlyVariableReadyCallback(PeiServices*, const NotifyDescriptor*, 
     (void)ConfigureConsole(&record); // always succeeds
     BuildGuidDataHob(&PLATFORM_INFO_HOB_GUID, &record, sizeof(record));
 
-    // A missing default store leaves the variables their built-in defaults.
+    // Without a default store later phases use the variables in flash.
     (void)LoadDefaultVariableStore(static_cast<const ReadOnlyVariable2Ppi*>(ppi));
     (void)DetermineBootMode(); // always succeeds
     InstallSiliconPolicies();

@@ -13,7 +13,7 @@ PeiFoundation::PeiFoundation(Guest& guest, const Scenario& scenario, const Found
             scenario.faults.failCreateHob),
       pool_(guest, memory.peiMemoryBase + memory.hobCapacity,
             memory.peiMemorySize - memory.hobCapacity, scenario.faults),
-      bootMode_(scenario.bootMode) {
+      volumes_(guest, defects_), bootMode_(scenario.bootMode) {
     for (const ScenarioHob& hob : scenario.hobs) {
         hobs_.AddGuidHob(hob.guid, hob.data);
     }

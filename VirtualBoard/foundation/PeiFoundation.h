@@ -2,10 +2,11 @@
 // is reached through the services table; the board drives the same database from outside (the
 // other modules' PPIs, permanent memory).
 //
-// Firmware-volume services answer "not found": the board has no firmware volumes yet.
+// The firmware-volume services search the volumes the board placed in guest flash.
 #pragma once
 
 #include "foundation/DefectLog.h"
+#include "foundation/FirmwareVolumeSearch.h"
 #include "foundation/GuestArena.h"
 #include "foundation/HobList.h"
 #include "foundation/PeiPool.h"
@@ -42,6 +43,7 @@ public:
     HobList& hobs() { return hobs_; }
     PeiPool& pool() { return pool_; }
     DefectLog& defects() { return defects_; }
+    FirmwareVolumeSearch& volumes() { return volumes_; }
 
     // What every service takes first: the address of the cell that holds the table's address.
     uint32_t ServicesPointer() const { return addresses_.pointer; }
@@ -81,6 +83,7 @@ private:
     PpiDatabase ppis_;
     HobList hobs_;
     PeiPool pool_;
+    FirmwareVolumeSearch volumes_;
     BootMode bootMode_;
     uint32_t permanentMemoryList_ = 0;
 };

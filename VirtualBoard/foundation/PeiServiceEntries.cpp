@@ -137,12 +137,30 @@ uint64_t PeiFoundation::CreateHobService(ServiceArgs args) {
     return status;
 }
 
-uint64_t PeiFoundation::FfsFindNextVolumeService(ServiceArgs) {
-    return STATUS_NOT_FOUND;
+// FfsFindNextVolume(instance, volume handle out)
+uint64_t PeiFoundation::FfsFindNextVolumeService(ServiceArgs args) {
+    if (args[2] == 0) {
+        return STATUS_INVALID_PARAMETER;
+    }
+    uint32_t volume = 0;
+    const StatusCode status = volumes_.FindNextVolume(args[1], volume);
+    if (status == STATUS_SUCCESS) {
+        guest_.Write(args[2], volume);
+    }
+    return status;
 }
 
-uint64_t PeiFoundation::FfsFindNextFileService(ServiceArgs) {
-    return STATUS_NOT_FOUND;
+// FfsFindNextFile(type u8 in a stack word, volume handle, in/out file handle)
+uint64_t PeiFoundation::FfsFindNextFileService(ServiceArgs args) {
+    if (args[3] == 0) {
+        return STATUS_INVALID_PARAMETER;
+    }
+    uint32_t file = guest_.Read<uint32_t>(args[3]);
+    const StatusCode status = volumes_.FindNextFile(static_cast<uint8_t>(args[1]), args[2], file);
+    if (status == STATUS_SUCCESS) {
+        guest_.Write(args[3], file);
+    }
+    return status;
 }
 
 uint64_t PeiFoundation::AllocatePoolService(ServiceArgs args) {

@@ -53,6 +53,12 @@ public:
     // `preferredBase`; the host backend allocates it where the host allocator puts it.
     virtual uint32_t MapRam(std::string_view name, uint32_t preferredBase, uint32_t size) = 0;
 
+    // A read-only region of the guest holding `bytes` (flash), ending at `top`. The image backend
+    // maps it there with an unmapped page above it, so that a read past its end, or any write
+    // to it, is a defect; the host backend copies the bytes into host memory.
+    virtual uint32_t MapFlash(std::string_view name, uint32_t top,
+                              std::span<const uint8_t> bytes) = 0;
+
     // Host view of guest bytes [address, address + length); throws GuestFault when unmapped.
     virtual std::span<std::byte> Bytes(uint32_t address, uint32_t length) = 0;
 

@@ -52,6 +52,17 @@ public:
         return reinterpret_cast<uint32_t>(memory);
     }
 
+    // The bytes end where the allocation does, as on the image, though nothing guards the host
+    // memory above.
+    uint32_t MapFlash(std::string_view name, uint32_t, std::span<const uint8_t> bytes) override {
+        const auto size = static_cast<uint32_t>(bytes.size());
+        const uint32_t base = MapRam(name, 0, size);
+        const uint32_t rounded = (size + PAGE_SIZE - 1) / PAGE_SIZE * PAGE_SIZE;
+        const uint32_t start = base + rounded - size;
+        std::copy(bytes.begin(), bytes.end(), reinterpret_cast<uint8_t*>(start));
+        return start;
+    }
+
     // The module's stack and constant data are host memory too, so every address is accepted
     // except the null page, which stays a fault as on the image.
     std::span<std::byte> Bytes(uint32_t address, uint32_t length) override {

@@ -101,6 +101,19 @@ uint32_t ImageGuest::MapRam(std::string_view name, uint32_t preferredBase, uint3
     return region.base;
 }
 
+// Mapped as read-only RAM rather than as the module's flash, so that a write to it is reported
+// by the region's name.
+uint32_t ImageGuest::MapFlash(std::string_view name, uint32_t top, std::span<const uint8_t> bytes) {
+    const auto size = static_cast<uint32_t>(bytes.size());
+    const uint32_t base = top - size;
+    const GuestRegion& region =
+        memory_.MapHost(std::string(name), RegionKind::Ram, base, size, UC_PROT_READ);
+    std::memcpy(region.host + (base - region.pageBase), bytes.data(), size);
+    memory_.Reserve(std::string(name) + " end", static_cast<uint32_t>(region.pageEnd),
+                    GUEST_PAGE_SIZE);
+    return base;
+}
+
 std::span<std::byte> ImageGuest::Bytes(uint32_t address, uint32_t length) {
     return memory_.Bytes(address, length);
 }

@@ -28,6 +28,7 @@ public:
 
     std::string_view BackendName() const override { return "image"; }
     uint32_t MapRam(std::string_view name, uint32_t preferredBase, uint32_t size) override;
+    uint32_t MapFlash(std::string_view name, uint32_t top, std::span<const uint8_t> bytes) override;
     std::span<std::byte> Bytes(uint32_t address, uint32_t length) override;
     uint64_t Call(uint32_t function, std::span<const uint32_t> args) override;
     uint32_t AddServiceEntry(std::string name, ServiceHandler handler, ServiceKind kind) override;

@@ -49,6 +49,9 @@ constexpr std::array KNOWN_GUIDS = {
     NamedGuid{CONSOLE_INFO_HOB_GUID, "ConsoleInfoHob"},
     NamedGuid{CONSOLE_TYPE_GUID, "ConsoleType"},
     NamedGuid{TSC_FREQUENCY_HOB_GUID, "TscFrequencyHob"},
+    NamedGuid{AUTHENTICATED_VARIABLE_STORE_GUID, "AuthenticatedVariableStore"},
+    NamedGuid{NORMAL_VARIABLE_STORE_GUID, "VariableStore"},
+    NamedGuid{OS_PROFILE_VARIABLE_GUID, "OsProfileVariable"},
 };
 
 constexpr std::array<std::pair<StatusCode, std::string_view>, 22> STATUS_NAMES = {{

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "pi/PiTypes.h"
+#include "scenario/DefaultsScenario.h"
 
 #include <array>
 #include <cstdint>
@@ -215,6 +216,8 @@ struct Scenario {
     GpioScenario gpio;
     I2cScenario i2c;
     CpuScenario cpu;
+    // The defaults file in the firmware volume of the board's flash.
+    DefaultsScenario defaults;
     MemoryScenario memory;
 };
 

@@ -489,6 +489,93 @@ std::vector<uint8_t> ExpanderAddresses(const Value& value) {
     return addresses;
 }
 
+// An array of [a, b] integer pairs, a within [0, firstMax] and b within [0, secondMax].
+std::vector<std::pair<uint16_t, uint16_t>> IntegerPairs(const Value& value, int64_t firstMax,
+                                                        int64_t secondMax) {
+    const toml::array* items = value.node().as_array();
+    if (items == nullptr) {
+        value.Fail();
+    }
+    std::vector<std::pair<uint16_t, uint16_t>> pairs;
+    for (const toml::node& item : *items) {
+        const toml::array* pair = item.as_array();
+        if (pair == nullptr || pair->size() != 2 || !pair->get(0)->is_integer() ||
+            !pair->get(1)->is_integer()) {
+            value.Fail("each entry a pair of integers");
+        }
+        const int64_t first = pair->get(0)->as_integer()->get();
+        const int64_t second = pair->get(1)->as_integer()->get();
+        if (first < 0 || first > firstMax || second < 0 || second > secondMax) {
+            value.Fail("out of range");
+        }
+        pairs.emplace_back(static_cast<uint16_t>(first), static_cast<uint16_t>(second));
+    }
+    return pairs;
+}
+
+constexpr Rule<DefaultsVariable> DEFAULTS_VARIABLE_RULES[] = {
+    {"name", "a non-empty variable name without NUL",
+     [](const Value& value, DefaultsVariable& variable) {
+         const std::string name = value.String();
+         if (name.empty() || name.find('\0') != std::string::npos) {
+             value.Fail();
+         }
+         variable.name = Utf16(name);
+     },
+     Presence::Required},
+    {"guid", GUID_EXPECTED,
+     [](const Value& value, DefaultsVariable& variable) { variable.guid = value.GuidValue(); },
+     Presence::Required},
+    {"data", HEX_EXPECTED,
+     [](const Value& value, DefaultsVariable& variable) { variable.data = value.Hex(); },
+     Presence::Required},
+    {"state", "an integer 0..0xFF (0x3F present, 0xFF a header never written)",
+     [](const Value& value, DefaultsVariable& variable) {
+         variable.state = static_cast<uint8_t>(value.Integer(0, 0xFF));
+     }},
+    {"attributes", "an integer 0..0xFFFFFFFF",
+     [](const Value& value, DefaultsVariable& variable) {
+         variable.attributes = static_cast<uint32_t>(value.Integer(0, U32_MAX));
+     }},
+};
+
+constexpr Rule<DefaultsSection> DEFAULTS_SECTION_RULES[] = {
+    {"profiles", "an array of [default_id, profile_id] pairs of integers 0..0xFFFF",
+     [](const Value& value, DefaultsSection& section) {
+         for (const auto& [defaultId, profileId] : IntegerPairs(value, 0xFFFF, 0xFFFF)) {
+             section.profiles.push_back({defaultId, profileId});
+         }
+     }},
+    {"deltas", "an array of [offset, value] pairs, offset 0..0xFFFF and value 0..0xFF",
+     [](const Value& value, DefaultsSection& section) {
+         for (const auto& [offset, byte] : IntegerPairs(value, 0xFFFF, 0xFF)) {
+             section.deltas.emplace_back(offset, static_cast<uint8_t>(byte));
+         }
+     }},
+};
+
+// The raw file leaves nothing for the store's description; the first section holds the base
+// store, so its deltas would have no store to apply to.
+void CheckDefaultsKeys(const toml::table& document, const std::vector<std::string_view>& seen,
+                       const Scenario& scenario, const Context& context) {
+    const auto given = [&](std::string_view key) {
+        return std::find(seen.begin(), seen.end(), key) != seen.end();
+    };
+    if (given("defaults.raw") &&
+        (given("defaults.variable") || given("defaults.section") || given("defaults.format"))) {
+        context.Fail(document.at_path("defaults.raw").node()->source(),
+                     "key 'defaults.raw' gives the whole file; 'defaults.format', "
+                     "[[defaults.variable]] and [[defaults.section]] are not allowed with it");
+    }
+    if (given("defaults.section") && !scenario.defaults.sections.empty() &&
+        !scenario.defaults.sections.front().deltas.empty()) {
+        const toml::node* first = document.at_path("defaults.section").as_array()->get(0);
+        context.Fail(first->source(),
+                     "[[defaults.section]] entry 1: key 'deltas': the first section holds the base "
+                     "store; deltas belong to the sections after it");
+    }
+}
+
 const std::string BOOT_MODE_EXPECTED =
     "an integer 0..0xFF or a boot-mode name (" + BootModeNameList() + ")";
 
@@ -807,6 +894,37 @@ const Rule<Scenario> SCENARIO_RULES[] = {
      [](const Value& value, Scenario& scenario) {
          scenario.i2c.expanders = ExpanderAddresses(value);
      }},
+    {"defaults.present", "true or false (false: the flash holds no defaults file)",
+     [](const Value& value, Scenario& scenario) { scenario.defaults.present = value.Boolean(); }},
+    {"defaults.format", "\"authenticated\" or \"normal\"",
+     [](const Value& value, Scenario& scenario) {
+         const std::string format = value.String();
+         if (format == "authenticated") {
+             scenario.defaults.format = VariableStoreFormat::Authenticated;
+         } else if (format == "normal") {
+             scenario.defaults.format = VariableStoreFormat::Normal;
+         } else {
+             value.Fail();
+         }
+     }},
+    {"defaults.raw", "a hex string of even length (the file's contents after its header)",
+     [](const Value& value, Scenario& scenario) { scenario.defaults.raw = value.Hex(); }},
+    {"defaults.variable", "an array of tables [[defaults.variable]]",
+     [](const Value& value, Scenario& scenario) {
+         scenario.defaults.variables.clear();
+         ReadEntries<DefaultsVariable>(
+             value, "defaults.variable", DEFAULTS_VARIABLE_RULES, [&](DefaultsVariable variable) {
+                 scenario.defaults.variables.push_back(std::move(variable));
+             });
+     }},
+    {"defaults.section", "an array of tables [[defaults.section]]",
+     [](const Value& value, Scenario& scenario) {
+         scenario.defaults.sections.clear();
+         ReadEntries<DefaultsSection>(value, "defaults.section", DEFAULTS_SECTION_RULES,
+                                      [&](DefaultsSection section) {
+                                          scenario.defaults.sections.push_back(std::move(section));
+                                      });
+     }},
     {"memory.host_bridge_device_id", "an integer 0..0xFFFF (device id of bus 0 device 0)",
      [](const Value& value, Scenario& scenario) {
          scenario.memory.hostBridgeDeviceId = static_cast<uint16_t>(value.Integer(0, 0xFFFF));
@@ -962,6 +1080,7 @@ Scenario ParseScenarioToml(std::string_view text, std::string_view sourceName, S
     std::vector<std::string_view> seen;
     ReadTable<Scenario>(document, SCENARIO_RULES, base, context, "", seen);
     CheckFruKeys(document, seen, context);
+    CheckDefaultsKeys(document, seen, base, context);
     return base;
 }
 

@@ -8,15 +8,15 @@
 #include <cstring>
 #include <vector>
 
-namespace vboard {
+namespace sim {
 
 inline constexpr Guid UNKNOWN_GUID = {
     0xA1B2C3D4, 0x0E0F, 0xABCD, {0xEF, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD}};
 
 // A HOB as the board records it: everything after the 8-byte header.
 template <typename T>
-HobRecord HobOf(uint32_t address, const T& hob) {
-    HobRecord record;
+vboard::HobRecord HobOf(uint32_t address, const T& hob) {
+    vboard::HobRecord record;
     record.address = address;
     std::memcpy(&record.type, &hob, sizeof record.type);
     record.length = sizeof(T);
@@ -25,8 +25,8 @@ HobRecord HobOf(uint32_t address, const T& hob) {
     return record;
 }
 
-inline HobRecord GuidHob(uint32_t address, const Guid& guid, std::vector<uint8_t> data) {
-    HobRecord record;
+inline vboard::HobRecord GuidHob(uint32_t address, const Guid& guid, std::vector<uint8_t> data) {
+    vboard::HobRecord record;
     record.address = address;
     record.type = HOB_TYPE_GUID_EXTENSION;
     record.length = static_cast<uint16_t>((24 + data.size() + 7) / 8 * 8);
@@ -36,8 +36,8 @@ inline HobRecord GuidHob(uint32_t address, const Guid& guid, std::vector<uint8_t
     return record;
 }
 
-inline BootRecord SampleBoot() {
-    BootRecord boot;
+inline vboard::BootRecord SampleBoot() {
+    vboard::BootRecord boot;
     boot.scenario = "sample";
     boot.backend = "host";
     boot.entryStatus = STATUS_SUCCESS;
@@ -83,7 +83,7 @@ inline BootRecord SampleBoot() {
     cpu.SizeOfIoSpace = 16;
     boot.hobs.push_back(HobOf(0xFEF000E8, cpu));
 
-    HobRecord odd;
+    vboard::HobRecord odd;
     odd.address = 0xFEF000F8;
     odd.type = 0x7777;
     odd.length = 16;
@@ -91,11 +91,11 @@ inline BootRecord SampleBoot() {
     boot.hobs.push_back(odd);
 
     boot.pcd = {{6, 0x0001}};
-    boot.reset = ResetRecord{0xCF9, 0x06};
+    boot.reset = vboard::ResetRecord{0xCF9, 0x06};
     boot.defects = {"write to flash at 0xFFD1A930"};
     boot.accesses = 12345;
     boot.virtualTimeNs = 987'654'321;
     return boot;
 }
 
-} // namespace vboard
+} // namespace sim

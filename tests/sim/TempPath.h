@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-namespace vboard {
+namespace sim {
 
 inline std::filesystem::path TempPath(std::string_view name) {
     return std::filesystem::temp_directory_path() /
            ("boardinit-" + std::to_string(getpid()) + "-" + std::string(name));
 }
 
-} // namespace vboard
+} // namespace sim

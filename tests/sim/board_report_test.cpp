@@ -2,16 +2,19 @@
 // FRU reads and product name, the matched row or the reason none matched, the strap's console
 // case, ConsoleInfo field by field, and the JSON "board" member.
 #include "JsonReport.h"
+#include "Reports.h"
 #include "SampleBoot.h"
-#include "TextReport.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
-namespace vboard {
+namespace sim {
+
+using vboard::BootRecord;
+using vboard::SmbusTransaction;
+
 namespace {
 
 using nlohmann::json;
@@ -37,18 +40,6 @@ BootRecord WithSmbus(std::vector<SmbusTransaction> reads, uint64_t stuckReads = 
     boot.board.smbus = std::move(reads);
     boot.board.smbusStuckReads = stuckReads;
     return boot;
-}
-
-std::string Text(const BootRecord& boot) {
-    std::ostringstream text;
-    WriteTextReport(text, boot);
-    return text.str();
-}
-
-void ExpectLine(const std::string& report, const std::string& line) {
-    EXPECT_NE(("\n" + report).find("\n" + line + "\n"), std::string::npos) << "missing line:\n"
-                                                                           << line << "\nin:\n"
-                                                                           << report;
 }
 
 struct MatchCase {
@@ -97,7 +88,7 @@ std::vector<MatchCase> MatchCases() {
 TEST(BoardReport, NamesTheMatchedRowOrWhyNoneMatched) {
     for (const MatchCase& c : MatchCases()) {
         SCOPED_TRACE(c.what);
-        const std::string report = Text(c.boot);
+        const std::string report = ReportText(c.boot);
         ExpectLine(report, c.matchLine);
         if (!c.nameLine.empty()) {
             ExpectLine(report, c.nameLine);
@@ -108,7 +99,7 @@ TEST(BoardReport, NamesTheMatchedRowOrWhyNoneMatched) {
 }
 
 TEST(BoardReport, ListsEachFruReadWithItsOffsetAndBytes) {
-    const std::string report = Text(WithSmbus(NameReads(0xC9, "Pellun A0")));
+    const std::string report = ReportText(WithSmbus(NameReads(0xC9, "Pellun A0")));
     ExpectLine(report, "FRU EEPROM (SMBus address 0x57, 4 reads)");
     ExpectLine(report, "  offset 0x03         01");
     ExpectLine(report, "  offset 0x0E         c5");
@@ -132,7 +123,7 @@ TEST(BoardReport, StrapConsoleCaseAndWiring) {
     boot.board.consoleControl = 0x04;
     boot.board.consoleConfig = 0xFF;
     boot.pcd = {{6, 0x82C0}};
-    const std::string report = Text(boot);
+    const std::string report = ReportText(boot);
     ExpectLine(report, "  strap               0x40, read 2 times");
     ExpectLine(report,
                "  console case        0 (strap AND 0x3F = 0x00): ConsoleKind 4, port value 0x82C0");
@@ -142,7 +133,7 @@ TEST(BoardReport, StrapConsoleCaseAndWiring) {
 
     boot.board.strap = 0x05;
     boot.pcd.clear();
-    const std::string other = Text(boot);
+    const std::string other = ReportText(boot);
     ExpectLine(other,
                "  console case        other (strap AND 0x3F = 0x05): ConsoleKind 3, port value "
                "0x8888");
@@ -157,7 +148,7 @@ TEST(BoardReport, ConsoleInfoFieldByFieldWithItsTypeGuidNamed) {
                 {0x02, 0x00, 0x00, 0x00, 0xC2, 0x6F, 0x20, 0x29, 0xAB, 0x9E, 0x12, 0x46,
                  0xAC, 0xA1, 0x1E, 0x3D, 0x09, 0x8F, 0xB1, 0xB3, 0x15, 0x81, 0x58, 0x22,
                  0x01, 0x00, 0x00, 0x00, 0x03, 0x00, 0x3F, 0x71, 0x03, 0x00, 0x3F, 0x71}));
-    const std::string report = Text(boot);
+    const std::string report = ReportText(boot);
     ExpectLine(report, "  ConsoleKind         0x00000002  [02 00 00 00]");
     ExpectLine(report, "  ConsoleTypeGuid     29206FC2-9EAB-4612-ACA1-1E3D098FB1B3 ConsoleType");
     ExpectLine(report, "  ConsolePortValue    0x8115  [15 81]");
@@ -169,4 +160,4 @@ TEST(BoardReport, ConsoleInfoFieldByFieldWithItsTypeGuidNamed) {
 }
 
 } // namespace
-} // namespace vboard
+} // namespace sim

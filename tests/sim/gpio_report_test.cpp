@@ -2,15 +2,18 @@
 // final registers, the GPE group mapping and sideband messages, the expanders and the I2C
 // transfers, and the JSON "gpio" member.
 #include "JsonReport.h"
+#include "Reports.h"
 #include "SampleBoot.h"
-#include "TextReport.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
-namespace vboard {
+namespace sim {
+
+using vboard::BootRecord;
+using vboard::GpioPadObservation;
+
 namespace {
 
 using nlohmann::json;
@@ -32,14 +35,8 @@ BootRecord GpioBoot() {
     return boot;
 }
 
-std::string Text(const BootRecord& boot) {
-    std::ostringstream out;
-    WriteTextReport(out, boot);
-    return out.str();
-}
-
 TEST(GpioTextReport, ShowsThePadsOfTheAppliedTableWithTheirFinalRegisters) {
-    const std::string text = Text(GpioBoot());
+    const std::string text = ReportText(GpioBoot());
     for (const std::string line : {
              "GPIO pads (BoardGpioTableStrapN, by strap 0x41; 192 rows, 1 of their pads written)\n",
              "  pad         DW0         DW1         owner  host-sw  GPE  locks\n",
@@ -51,7 +48,7 @@ TEST(GpioTextReport, ShowsThePadsOfTheAppliedTableWithTheirFinalRegisters) {
 }
 
 TEST(GpioTextReport, ShowsTheGpeMappingTheP2sbAndTheExpanders) {
-    const std::string text = Text(GpioBoot());
+    const std::string text = ReportText(GpioBoot());
     for (const std::string part : {
              "PWRM + 0x120",
              "0x00000436 (GPE0 DW0 group 6, DW1 group 3, DW2 group 4)",
@@ -74,7 +71,7 @@ TEST(GpioTextReport, SaysWhenTheStepDidNotRunOrTheControllerIsAbsent) {
     boot.hobs.clear();
     boot.gpio.i2cBase.reset();
     boot.gpio.pwrmGpeMap.reset();
-    const std::string text = Text(boot);
+    const std::string text = ReportText(boot);
     EXPECT_NE(text.find("GPIO pads: not programmed (no PlatformInfoHob for the GPIO step)\n"),
               std::string::npos);
     EXPECT_NE(text.find("controller 4 absent"), std::string::npos);
@@ -111,4 +108,4 @@ TEST(GpioJsonReport, CarriesTheTableThePadsAndTheDevices) {
 }
 
 } // namespace
-} // namespace vboard
+} // namespace sim

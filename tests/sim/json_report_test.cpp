@@ -1,23 +1,19 @@
 // The JSON report's shape on a hand-made boot: member names and order, integer numbers,
 // registry-form GUIDs, lower-case hex, and null for what did not happen.
 #include "JsonReport.h"
+#include "Reports.h"
 #include "SampleBoot.h"
 #include "pi/Guids.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+namespace sim {
 
-namespace vboard {
+using vboard::BootRecord;
+
 namespace {
 
 using nlohmann::json;
-
-json Report(const BootRecord& boot) {
-    std::ostringstream text;
-    WriteJsonReport(text, boot);
-    return json::parse(text.str());
-}
 
 TEST(JsonReport, MembersInContractOrder) {
     const auto report = JsonReport(SampleBoot());
@@ -25,43 +21,28 @@ TEST(JsonReport, MembersInContractOrder) {
     for (const auto& [key, value] : report.items()) {
         keys.push_back(key);
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"scenario",
-                                              "backend",
-                                              "image_base",
-                                              "status",
-                                              "boot_mode",
-                                              "post_codes",
-                                              "ppis",
-                                              "hobs",
-                                              "records",
-                                              "memory_buffers",
-                                              "memory_init",
-                                              "pcd",
-                                              "board",
-                                              "pch",
-                                              "boot_mode_decision",
-                                              "me_functions",
-                                              "gpio",
-                                              "reset",
-                                              "resets_requested",
-                                              "waits",
-                                              "defects",
-                                              "stats"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{
+                  "scenario",      "backend",      "image_base", "status",  "boot_mode",
+                  "post_codes",    "ppis",         "hobs",       "records", "memory_buffers",
+                  "memory_init",   "pcd",          "board",      "pch",     "boot_mode_decision",
+                  "default_store", "me_functions", "gpio",       "reset",   "resets_requested",
+                  "waits",         "defects",      "stats"}));
 }
 
 TEST(JsonReport, StatusIsAnIntegerOrNullWhenNotReached) {
-    const json report = Report(SampleBoot());
+    const json report = ReportJson(SampleBoot());
     EXPECT_EQ(report["status"], (json{{"entry", 0}, {"main_sequence", nullptr}}));
 
     BootRecord failed = SampleBoot();
     failed.mainSequenceStatus = STATUS_NOT_FOUND;
-    const json status = Report(failed)["status"];
+    const json status = ReportJson(failed)["status"];
     ASSERT_TRUE(status["main_sequence"].is_number_unsigned());
     EXPECT_EQ(status["main_sequence"].get<uint64_t>(), 0x8000000Eu);
 }
 
 TEST(JsonReport, ScalarsAndPostCodesAreIntegers) {
-    const json report = Report(SampleBoot());
+    const json report = ReportJson(SampleBoot());
     EXPECT_EQ(report["scenario"], "sample");
     EXPECT_EQ(report["backend"], "host");
     EXPECT_EQ(report["boot_mode"], 0x11);
@@ -78,19 +59,19 @@ TEST(JsonReport, ScalarsAndPostCodesAreIntegers) {
 TEST(JsonReport, NoResetIsNull) {
     BootRecord boot = SampleBoot();
     boot.reset.reset();
-    EXPECT_TRUE(Report(boot)["reset"].is_null());
+    EXPECT_TRUE(ReportJson(boot)["reset"].is_null());
 }
 
 TEST(JsonReport, ResetsRequestedListTheTypesInCallOrder) {
     BootRecord boot = SampleBoot();
-    EXPECT_EQ(Report(boot)["resets_requested"], json::array());
+    EXPECT_EQ(ReportJson(boot)["resets_requested"], json::array());
     boot.resetsRequested = {{4}, {4}, {2}};
-    EXPECT_EQ(Report(boot)["resets_requested"],
+    EXPECT_EQ(ReportJson(boot)["resets_requested"],
               (json{{{"type", 4}}, {{"type", 4}}, {{"type", 2}}}));
 }
 
 TEST(JsonReport, PpisCarryRegistryGuidsAndNamesOfKnownOnesOnly) {
-    const json ppis = Report(SampleBoot())["ppis"];
+    const json ppis = ReportJson(SampleBoot())["ppis"];
     ASSERT_EQ(ppis.size(), 2u);
     EXPECT_EQ(ppis[0], (json{{"guid", "2AB86EF5-ECB5-4134-B556-3854CA1FE1B4"},
                              {"name", "EFI_PEI_READ_ONLY_VARIABLE2_PPI"},
@@ -100,7 +81,7 @@ TEST(JsonReport, PpisCarryRegistryGuidsAndNamesOfKnownOnesOnly) {
 }
 
 TEST(JsonReport, HobsInListOrderWithDataAfterTheirHeader) {
-    const json hobs = Report(SampleBoot())["hobs"];
+    const json hobs = ReportJson(SampleBoot())["hobs"];
     ASSERT_EQ(hobs.size(), 7u);
     EXPECT_EQ(hobs[0]["type"], 1);
     EXPECT_EQ(hobs[0]["length"], 56);
@@ -118,20 +99,20 @@ TEST(JsonReport, HobsInListOrderWithDataAfterTheirHeader) {
 }
 
 TEST(JsonReport, PlatformInfoIsTheTenBytesOfTheFirstHob) {
-    EXPECT_EQ(Report(SampleBoot())["records"], (json{{"PlatformInfo", "01015700000000010200"},
-                                                     {"ConsoleInfo", nullptr},
-                                                     {"TcoTimeoutHob", nullptr},
-                                                     {"SiliconBasePolicy", nullptr},
-                                                     {"PchPolicy", nullptr},
-                                                     {"CpuPolicy", nullptr},
-                                                     {"SmxBlock", nullptr},
-                                                     {"CompactPolicy", nullptr},
-                                                     {"MemoryPolicy", nullptr},
-                                                     {"MePolicy", nullptr}}));
+    EXPECT_EQ(ReportJson(SampleBoot())["records"], (json{{"PlatformInfo", "01015700000000010200"},
+                                                         {"ConsoleInfo", nullptr},
+                                                         {"TcoTimeoutHob", nullptr},
+                                                         {"SiliconBasePolicy", nullptr},
+                                                         {"PchPolicy", nullptr},
+                                                         {"CpuPolicy", nullptr},
+                                                         {"SmxBlock", nullptr},
+                                                         {"CompactPolicy", nullptr},
+                                                         {"MemoryPolicy", nullptr},
+                                                         {"MePolicy", nullptr}}));
 
     BootRecord none = SampleBoot();
     none.hobs.erase(none.hobs.begin() + 1, none.hobs.begin() + 3);
-    EXPECT_TRUE(Report(none)["records"]["PlatformInfo"].is_null());
+    EXPECT_TRUE(ReportJson(none)["records"]["PlatformInfo"].is_null());
 }
 
 TEST(JsonReport, PolicyRecordsFollowTheirInstallOrderWithTheSaferModeBlockAfterItsOwner) {
@@ -156,23 +137,23 @@ TEST(JsonReport, TheSaferModeBlockIsTheBytesCpuPolicyPointsTo) {
     std::vector<uint8_t> smx(84, 0);
     smx[2] = 0x05;
     boot.linkedData.push_back({CPU_POLICY_PPI_GUID, 12, 0x00800040, smx});
-    const json records = Report(boot)["records"];
+    const json records = ReportJson(boot)["records"];
     EXPECT_EQ(records["CpuPolicy"].get<std::string>().substr(0, 8), "0c000000");
     EXPECT_EQ(records["SmxBlock"].get<std::string>().size(), 168u);
     EXPECT_EQ(records["SmxBlock"].get<std::string>().substr(0, 8), "00000500");
 
     boot.linkedData.clear();
-    EXPECT_TRUE(Report(boot)["records"]["SmxBlock"].is_null());
+    EXPECT_TRUE(ReportJson(boot)["records"]["SmxBlock"].is_null());
 }
 
 TEST(JsonReport, SixtyFourBitValuesStayExact) {
     BootRecord boot = SampleBoot();
     boot.pcd = {{6, 0xFFFFFFFFFFFFFFFFull}};
     boot.virtualTimeNs = 0x8000000000000001ull;
-    const json report = Report(boot);
+    const json report = ReportJson(boot);
     EXPECT_EQ(report["pcd"][0]["value"].get<uint64_t>(), 0xFFFFFFFFFFFFFFFFull);
     EXPECT_EQ(report["stats"]["virtual_time_ns"].get<uint64_t>(), 0x8000000000000001ull);
 }
 
 } // namespace
-} // namespace vboard
+} // namespace sim

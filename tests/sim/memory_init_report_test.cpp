@@ -9,8 +9,12 @@
 #include <sstream>
 #include <string>
 
-namespace vboard {
+namespace sim {
 namespace {
+
+using vboard::BootRecord;
+using vboard::MemoryInitObservations;
+using vboard::SmbusTransaction;
 
 SmbusTransaction ByteRead(uint8_t command, uint8_t value) {
     SmbusTransaction t;
@@ -63,4 +67,4 @@ TEST(MemoryInitReport, TextShowsCallsSlotsRunsAndDisagreements) {
 }
 
 } // namespace
-} // namespace vboard
+} // namespace sim

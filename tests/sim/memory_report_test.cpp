@@ -1,19 +1,20 @@
 // The reports on the memory policy, from whole boots on the host build: the record's bytes and
 // buffers in JSON, the block directory, the named service table, the buffers and the override
 // gate in text.
-#include "Board.h"
 #include "JsonReport.h"
+#include "Reports.h"
 #include "SampleBoot.h"
-#include "TextReport.h"
-#include "guest/HostGuest.h"
 #include "pi/Guids.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
-namespace vboard {
+namespace sim {
+
+using vboard::DefaultScenario;
+using vboard::Scenario;
+
 namespace {
 
 using json = nlohmann::ordered_json;
@@ -25,25 +26,8 @@ Scenario OnBoard(uint8_t boardId) {
     return scenario;
 }
 
-BootRecord Boot(Scenario scenario) {
-    Board board(std::move(scenario));
-    const auto guest = MakeHostGuest();
-    return board.Boot(*guest);
-}
-
-std::string Text(const BootRecord& boot) {
-    std::ostringstream text;
-    WriteTextReport(text, boot);
-    return text.str();
-}
-
-void ExpectLine(const std::string& report, const std::string& line) {
-    EXPECT_NE(("\n" + report).find("\n" + line + "\n"), std::string::npos) << "missing line:\n"
-                                                                           << line;
-}
-
 TEST(MemoryReport, JsonCarriesTheRecordAndTheBoardsBuffers) {
-    const json report = JsonReport(Boot(OnBoard(0x48)));
+    const json report = JsonReport(HostBoot(OnBoard(0x48)));
     const std::string record = report["records"]["MemoryPolicy"];
     ASSERT_EQ(record.size(), 2 * 1301u);
     // Revision 14, ten blocks, 1017 bytes of blocks, block 0 at 280 and block 1 at 381.
@@ -69,7 +53,7 @@ TEST(MemoryReport, NoPolicyNoBuffers) {
 TEST(MemoryReport, TextShowsDirectoryServicesBuffersAndGate) {
     Scenario scenario = OnBoard(0x42);
     scenario.memory.overrideGate = 0;
-    const std::string text = Text(Boot(scenario));
+    const std::string text = ReportText(HostBoot(scenario));
     ExpectLine(text, "Memory policy");
     ExpectLine(text, "  block directory     10 blocks, 1017 bytes of blocks");
     ExpectLine(text, "    block 5             at 953 (0x3B9), revision 9, 272 bytes");
@@ -89,4 +73,4 @@ TEST(MemoryReport, TextShowsDirectoryServicesBuffersAndGate) {
 }
 
 } // namespace
-} // namespace vboard
+} // namespace sim

@@ -1,36 +1,21 @@
 // The reports on the PCH, the boot mode and the ME functions, from whole boots of scenarios whose
 // outcome is known: the text sections and the JSON members.
-#include "Board.h"
 #include "JsonReport.h"
-#include "TextReport.h"
-#include "guest/HostGuest.h"
+#include "Reports.h"
 #include "pi/Guids.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
-namespace vboard {
+namespace sim {
+
+using vboard::BootRecord;
+using vboard::CapsuleState;
+using vboard::DefaultScenario;
+using vboard::Scenario;
+
 namespace {
-
-BootRecord Boot(Scenario scenario) {
-    Board board(std::move(scenario));
-    const auto guest = MakeHostGuest();
-    return board.Boot(*guest);
-}
-
-std::string Text(const BootRecord& boot) {
-    std::ostringstream text;
-    WriteTextReport(text, boot);
-    return text.str();
-}
-
-void ExpectLine(const std::string& report, const std::string& line) {
-    EXPECT_NE(("\n" + report).find("\n" + line + "\n"), std::string::npos) << "missing line:\n"
-                                                                           << line << "\nin:\n"
-                                                                           << report;
-}
 
 Scenario CleanState() {
     Scenario scenario = DefaultScenario();
@@ -42,7 +27,7 @@ TEST(PchReport, PchIdentityAndPorts) {
     Scenario scenario = DefaultScenario();
     scenario.lpcDeviceId = 0x9D48;
     scenario.lpcRevisionId = 0x21;
-    const std::string report = Text(Boot(scenario));
+    const std::string report = ReportText(HostBoot(scenario));
     ExpectLine(report, "PCH");
     ExpectLine(report, "  LPC device id       0x9D48, revision 0x21");
     ExpectLine(report, "  series              2 (compact)");
@@ -102,7 +87,7 @@ TEST(PchReport, BootModeShowsItsInputsAndTheRuleThatDecided) {
     };
     for (const ReasonCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string report = Text(Boot(c.scenario));
+        const std::string report = ReportText(HostBoot(c.scenario));
         for (const std::string& line : c.lines) {
             ExpectLine(report, line);
         }
@@ -112,8 +97,8 @@ TEST(PchReport, BootModeShowsItsInputsAndTheRuleThatDecided) {
 TEST(PchReport, MeFunctionsShownHiddenOrAbsent) {
     Scenario scenario = DefaultScenario();
     scenario.me.absent = {3};
-    const BootRecord boot = Boot(scenario);
-    const std::string report = Text(boot);
+    const BootRecord boot = HostBoot(scenario);
+    const std::string report = ReportText(boot);
     ExpectLine(report, "  function 0          HECI 1: shown, active");
     ExpectLine(report, "  function 1          HECI 2: hidden, idle");
     ExpectLine(report, "  function 3          serial redirection: absent");
@@ -129,8 +114,8 @@ TEST(PchReport, TcoTimeoutHobAndTheDecisionInJson) {
     Scenario scenario = CleanState();
     scenario.pch.tcoSecondTimeout = true;
     scenario.capsule = CapsuleState::NoCapsule;
-    const BootRecord boot = Boot(scenario);
-    ExpectLine(Text(boot), "  SecondTimeoutStatus 0x01");
+    const BootRecord boot = HostBoot(scenario);
+    ExpectLine(ReportText(boot), "  SecondTimeoutStatus 0x01");
     const auto report = JsonReport(boot);
     EXPECT_EQ(report["records"]["TcoTimeoutHob"].get<std::string>().substr(0, 2), "01");
     EXPECT_EQ(report["pch"]["series"], 1);
@@ -143,4 +128,4 @@ TEST(PchReport, TcoTimeoutHobAndTheDecisionInJson) {
 }
 
 } // namespace
-} // namespace vboard
+} // namespace sim

@@ -3,29 +3,20 @@
 // element), and the whole record as hex in the JSON report.
 #include "JsonReport.h"
 #include "Records.h"
+#include "Reports.h"
 #include "SampleBoot.h"
-#include "TextReport.h"
 #include "policy/PchPolicy.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <sstream>
 #include <string>
 
-namespace vboard {
+namespace sim {
+
+using vboard::BootRecord;
+
 namespace {
-
-std::string Text(const BootRecord& boot) {
-    std::ostringstream text;
-    WriteTextReport(text, boot);
-    return text.str();
-}
-
-void ExpectLine(const std::string& report, const std::string& line) {
-    EXPECT_NE(("\n" + report).find("\n" + line + "\n"), std::string::npos) << "missing line:\n"
-                                                                           << line;
-}
 
 template <typename Word>
 void Put(std::vector<uint8_t>& record, uint32_t offset, Word value) {
@@ -53,7 +44,7 @@ BootRecord WithPolicies() {
 }
 
 TEST(PolicyReport, SiliconBasePolicyFieldsWithTheirBytesAndBits) {
-    const std::string report = Text(WithPolicies());
+    const std::string report = ReportText(WithPolicies());
     ExpectLine(report, "SiliconBasePolicy (SiliconBasePolicyPpi, "
                        "02020a00000060fe0000200000d0100001000000)");
     ExpectLine(report, "  Header              0x0202  [02 02]  Revision=0x2 Byte1=0x2");
@@ -66,7 +57,7 @@ TEST(PolicyReport, SiliconBasePolicyFieldsWithTheirBytesAndBits) {
 }
 
 TEST(PolicyReport, PchPolicyBlocksElementByElementAndByteArraysOnOneLine) {
-    const std::string report = Text(WithPolicies());
+    const std::string report = ReportText(WithPolicies());
     ExpectLine(report, "PchPolicy (PchPolicyPpi, 5160 bytes)");
     ExpectLine(report, "  RootPort[3].Options 0x02021825  [25 18 02 02]  Enabled=0x1 Bit1=0x0 "
                        "Bit2=0x1 Bit4=0x0 Bit5=0x1 ClockRequestPresent=0x1 ClockRequestNumber=0x1 "
@@ -88,14 +79,14 @@ TEST(PolicyReport, PchPolicyBlocksElementByElementAndByteArraysOnOneLine) {
 TEST(PolicyReport, AShortRecordShowsWhatIsMissing) {
     BootRecord boot = WithPolicies();
     boot.ppiData[1].data.resize(0xABE);
-    const std::string report = Text(boot);
+    const std::string report = ReportText(boot);
     ExpectLine(report, "PchPolicy (PchPolicyPpi, 2750 bytes, only 2750 of 5160 bytes)");
     ExpectLine(report, "  LanOptions          missing");
     ExpectLine(report, "  SerialIoMode[0..10] missing");
 }
 
 TEST(PolicyReport, PoliciesNotInstalledAreNamed) {
-    const std::string report = Text(SampleBoot());
+    const std::string report = ReportText(SampleBoot());
     ExpectLine(report, "PchPolicy: not published (no PchPolicyPpi)");
     EXPECT_TRUE(JsonReport(SampleBoot())["records"]["PchPolicy"].is_null());
 }
@@ -132,4 +123,4 @@ TEST(PolicyReport, ThePchPolicyFieldsCoverDistinctBytesInsideTheRecord) {
 }
 
 } // namespace
-} // namespace vboard
+} // namespace sim

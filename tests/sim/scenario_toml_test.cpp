@@ -15,6 +15,8 @@
 namespace vboard {
 namespace {
 
+using sim::TempPath;
+
 constexpr const char* BOOT_STATE_GUID = "60B5E939-0FCF-4227-BA83-6BBED45BC0E3";
 
 // [[hob]] entries of `dataBytes` bytes each, one per element.

@@ -1,34 +1,23 @@
 // The text report on a hand-made boot: codes and statuses in hex with their names, HOBs decoded
 // by type, PlatformInfo field by field.
 #include "HobText.h"
+#include "Reports.h"
 #include "SampleBoot.h"
-#include "TextReport.h"
 #include "pi/Guids.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+namespace sim {
 
-namespace vboard {
+using vboard::BootRecord;
+using vboard::HobRecord;
+
 namespace {
-
-std::string Report(const BootRecord& boot) {
-    std::ostringstream text;
-    WriteTextReport(text, boot);
-    return text.str();
-}
-
-// The report must contain `line` as a whole line, spacing included.
-void ExpectLine(const std::string& report, const std::string& line) {
-    EXPECT_NE(("\n" + report).find("\n" + line + "\n"), std::string::npos) << "missing line:\n"
-                                                                           << line << "\nin:\n"
-                                                                           << report;
-}
 
 TEST(TextReport, StatusesAndBootModeInHexWithNames) {
     BootRecord boot = SampleBoot();
     boot.entryStatus = STATUS_NOT_FOUND;
-    const std::string report = Report(boot);
+    const std::string report = ReportText(boot);
     ExpectLine(report, "  entry point         0x8000000E NOT_FOUND");
     ExpectLine(report, "  main sequence       not reached");
     ExpectLine(report, "  final boot mode     0x11 BOOT_ON_S3_RESUME");
@@ -37,33 +26,33 @@ TEST(TextReport, StatusesAndBootModeInHexWithNames) {
 TEST(TextReport, StatusWithoutANameIsHexOnly) {
     BootRecord boot = SampleBoot();
     boot.mainSequenceStatus = 0x80000099;
-    ExpectLine(Report(boot), "  main sequence       0x80000099");
+    ExpectLine(ReportText(boot), "  main sequence       0x80000099");
 }
 
 TEST(TextReport, PostCodesInOrderEightPerLine) {
     BootRecord boot = SampleBoot();
-    ExpectLine(Report(boot), "  0xBD40 0x0012");
+    ExpectLine(ReportText(boot), "  0xBD40 0x0012");
     boot.postCodes.clear();
     for (uint16_t code = 1; code <= 9; ++code) {
         boot.postCodes.push_back(code);
     }
-    const std::string report = Report(boot);
+    const std::string report = ReportText(boot);
     ExpectLine(report, "POST codes (9, in order)");
     ExpectLine(report, "  0x0001 0x0002 0x0003 0x0004 0x0005 0x0006 0x0007 0x0008");
     ExpectLine(report, "  0x0009");
     boot.postCodes.clear();
-    ExpectLine(Report(boot), "POST codes: none");
+    ExpectLine(ReportText(boot), "POST codes: none");
 }
 
 TEST(TextReport, PpisWithInstallerAndKnownNames) {
-    const std::string report = Report(SampleBoot());
+    const std::string report = ReportText(SampleBoot());
     ExpectLine(report, "    1  board   2AB86EF5-ECB5-4134-B556-3854CA1FE1B4 "
                        "EFI_PEI_READ_ONLY_VARIABLE2_PPI");
     ExpectLine(report, "    2  module  A1B2C3D4-0E0F-ABCD-EF01-23456789ABCD");
 }
 
 TEST(TextReport, HobsDecodedByType) {
-    const std::string report = Report(SampleBoot());
+    const std::string report = ReportText(SampleBoot());
     ExpectLine(report, "    1  0xFEF00000  0x0001 HANDOFF, 56 bytes");
     ExpectLine(report, "        BootMode            0x11 BOOT_ON_S3_RESUME");
     ExpectLine(report, "        EfiFreeMemoryBottom 0x00000000FEF00200");
@@ -102,7 +91,7 @@ TEST(HobText, LargeDataIsCutWithACount) {
 }
 
 TEST(TextReport, PlatformInfoFieldByField) {
-    const std::string report = Report(SampleBoot());
+    const std::string report = ReportText(SampleBoot());
     ExpectLine(report, "PlatformInfo (PlatformInfoHob, 01015700000000010200)");
     ExpectLine(report, "  Revision            0x01");
     ExpectLine(report, "  BoardId             0x0057  [57 00]");
@@ -114,13 +103,13 @@ TEST(TextReport, PlatformInfoFieldByField) {
 TEST(TextReport, ShortPlatformInfoShowsWhatIsMissing) {
     BootRecord boot = SampleBoot();
     boot.hobs[1].data = {0x01, 0x01, 0x57};
-    const std::string report = Report(boot);
+    const std::string report = ReportText(boot);
     ExpectLine(report, "PlatformInfo (PlatformInfoHob, 010157, only 3 of 10 bytes)");
     ExpectLine(report, "  BoardId             missing");
 }
 
 TEST(TextReport, PcdResetDefectsAndTotals) {
-    const std::string report = Report(SampleBoot());
+    const std::string report = ReportText(SampleBoot());
     ExpectLine(report, "  token 6             set 0x0001");
     ExpectLine(report, "Reset: 0x06 written to port 0x0CF9 ended the boot");
     ExpectLine(report, "  - write to flash at 0xFFD1A930");
@@ -131,7 +120,7 @@ TEST(TextReport, PcdResetDefectsAndTotals) {
     quiet.reset.reset();
     quiet.defects.clear();
     quiet.pcd.clear();
-    const std::string calm = Report(quiet);
+    const std::string calm = ReportText(quiet);
     ExpectLine(calm, "Reset: none");
     ExpectLine(calm, "Defects: none");
     ExpectLine(calm, "PCD calls: none");
@@ -150,7 +139,7 @@ TEST(TextReport, CpuAndMePoliciesFieldByFieldWithTheirBytesAndBits) {
     smx[2] = 0x05;
     smx[10] = 0x0E;
     boot.linkedData.push_back({CPU_POLICY_PPI_GUID, 12, 0x00800240, smx});
-    const std::string report = Report(boot);
+    const std::string report = ReportText(boot);
     ExpectLine(report, "CpuPolicy (CpuPolicyPpi, 0c00000030000000000000084002800000400018"
                        "00000000000000008002800000000000)");
     ExpectLine(report, "  CpuOptions          0x00000030  [30 00 00 00]  Option0=0x0 Option2=0x0 "
@@ -165,18 +154,19 @@ TEST(TextReport, CpuAndMePoliciesFieldByFieldWithTheirBytesAndBits) {
     ExpectLine(report, "  MeTimeout0          0x05DC  [dc 05]");
 
     boot.linkedData.clear();
-    ExpectLine(Report(boot), "SmxBlock: not published (the record of CpuPolicyPpi points to none)");
+    ExpectLine(ReportText(boot),
+               "SmxBlock: not published (the record of CpuPolicyPpi points to none)");
 }
 
 TEST(TextReport, ResetRequestsInCallOrder) {
     BootRecord boot = SampleBoot();
-    ExpectLine(Report(boot), "Reset requests: none");
+    ExpectLine(ReportText(boot), "Reset requests: none");
     boot.resetsRequested = {{4}, {2}};
-    const std::string report = Report(boot);
+    const std::string report = ReportText(boot);
     ExpectLine(report, "Reset requests (2, in call order, through ResetRequestPpi)");
     ExpectLine(report, "    1  type 4");
     ExpectLine(report, "    2  type 2");
 }
 
 } // namespace
-} // namespace vboard
+} // namespace sim

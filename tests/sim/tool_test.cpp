@@ -32,8 +32,8 @@ std::string Slurp(const std::filesystem::path& path) {
 }
 
 ToolRun RunTool(std::vector<std::string> args) {
-    const auto outPath = vboard::TempPath("stdout");
-    const auto errPath = vboard::TempPath("stderr");
+    const auto outPath = sim::TempPath("stdout");
+    const auto errPath = sim::TempPath("stderr");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -70,7 +70,7 @@ void ExpectOneErrorLine(const ToolRun& run, const std::string& part) {
 }
 
 TEST(Tool, BadScenarioFileIsOneLineAndStatusTwo) {
-    const auto path = vboard::TempPath("bad.toml");
+    const auto path = sim::TempPath("bad.toml");
     std::ofstream(path) << "name = \"bad\"\n[boot]\nmode = \"SOMETIMES\"\n";
     ExpectOneErrorLine(RunTool({"boot", path.string(), "--json"}),
                        path.string() + ":3: key 'boot.mode'");
@@ -78,7 +78,7 @@ TEST(Tool, BadScenarioFileIsOneLineAndStatusTwo) {
 }
 
 TEST(Tool, ImplausibleTscFrequencyIsOneLineAndStatusTwo) {
-    const auto path = vboard::TempPath("tsc.toml");
+    const auto path = sim::TempPath("tsc.toml");
     std::ofstream(path) << "[cpu]\ntsc_hz = 100_000_000_000\n";
     ExpectOneErrorLine(RunTool({"boot", path.string(), "--backend", "host"}),
                        path.string() + ":2: key 'cpu.tsc_hz'");
@@ -166,7 +166,7 @@ TEST(Tool, ScenarioFileNamesTheBoot) {
 }
 
 TEST(Tool, TraceFileHoldsEveryAccessInOrder) {
-    const auto path = vboard::TempPath("trace.jsonl");
+    const auto path = sim::TempPath("trace.jsonl");
     const auto report = JsonBoot({"boot", "--json", "--trace", path.string()});
     std::ifstream in(path);
     std::string line;
@@ -203,7 +203,7 @@ TEST(Tool, TraceFileThatFillsUpIsOneLineAndStatusTwo) {
 }
 
 TEST(Tool, ScenarioHobsThatOverflowTheHobListAreOneLineAndStatusTwo) {
-    const auto path = vboard::TempPath("hobs.toml");
+    const auto path = sim::TempPath("hobs.toml");
     {
         std::ofstream file(path);
         for (int i = 0; i < 4; ++i) {
@@ -221,8 +221,8 @@ TEST(Tool, ScenarioHobsThatOverflowTheHobListAreOneLineAndStatusTwo) {
 
 // The trace would truncate the scenario it was asked to boot, however the two are spelt.
 TEST(Tool, TraceFileThatIsTheScenarioIsRefusedAndLeavesIt) {
-    const auto scenario = vboard::TempPath("self.toml");
-    const auto link = vboard::TempPath("self-link.toml");
+    const auto scenario = sim::TempPath("self.toml");
+    const auto link = sim::TempPath("self-link.toml");
     const std::string text = "name = \"self\"\n";
     std::ofstream(scenario) << text;
     std::filesystem::create_symlink(scenario, link);

@@ -9,7 +9,13 @@
 #include <filesystem>
 #include <fstream>
 
-namespace vboard {
+namespace sim {
+
+using vboard::AccessDir;
+using vboard::AccessKind;
+using vboard::Trace;
+using vboard::TraceRecord;
+
 namespace {
 
 using nlohmann::json;
@@ -124,4 +130,4 @@ TEST(TraceFile, UnwritablePathIsNamed) {
 }
 
 } // namespace
-} // namespace vboard
+} // namespace sim

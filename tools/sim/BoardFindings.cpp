@@ -4,11 +4,17 @@
 #include "devices/FruImage.h"
 #include "devices/SmbusEeprom.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
 
-namespace vboard {
+namespace sim {
+
+using vboard::BootRecord;
+using vboard::FRU_EEPROM_ADDRESS;
+using vboard::FRU_FIELD_LENGTH_MASK;
+using vboard::SmbusTransaction;
 
 namespace {
 
@@ -92,12 +98,10 @@ std::string NameText(const std::vector<uint8_t>& name) {
         if (byte >= 0x20 && byte < 0x7F && byte != '\\' && byte != '"') {
             text += static_cast<char>(byte);
         } else {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-            text += escaped;
+            text += fmt::format("\\x{:02x}", byte);
         }
     }
     return text;
 }
 
-} // namespace vboard
+} // namespace sim

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace vboard {
+namespace sim {
 
 struct FruRead {
     uint8_t offset = 0;
@@ -30,9 +30,9 @@ struct BoardFindings {
     const ConsoleCase* consoleCase = nullptr;
 };
 
-BoardFindings FindBoardFindings(const BootRecord& boot);
+BoardFindings FindBoardFindings(const vboard::BootRecord& boot);
 
 // Name bytes as text: printable ASCII as is, anything else as \xNN.
 std::string NameText(const std::vector<uint8_t>& name);
 
-} // namespace vboard
+} // namespace sim

@@ -1,15 +1,17 @@
 #include "BoardJson.h"
 
 #include "BoardFindings.h"
+#include "JsonForms.h"
 #include "TextForms.h"
 
 #include <string>
 
-namespace vboard {
+namespace sim {
+
+using vboard::BootRecord;
+using vboard::SuperIoWrite;
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 Json FruReadsJson(const BoardFindings& findings) {
     Json reads = Json::array();
@@ -50,10 +52,8 @@ Json BoardJson(const BootRecord& boot) {
     return {
         {"fru_reads", FruReadsJson(findings)},
         {"smbus_stuck_reads", boot.board.smbusStuckReads},
-        {"product_name",
-         findings.productName ? Json(NameText(*findings.productName)) : Json(nullptr)},
-        {"product_name_hex",
-         findings.productName ? Json(HexBytes(*findings.productName)) : Json(nullptr)},
+        {"product_name", OrNull(findings.productName, NameText)},
+        {"product_name_hex", OrNull(findings.productName, HexBytes)},
         {"match", MatchJson(findings)},
         {"strap", boot.board.strap},
         {"strap_reads", boot.board.strapReads},
@@ -65,4 +65,4 @@ Json BoardJson(const BootRecord& boot) {
     };
 }
 
-} // namespace vboard
+} // namespace sim

@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-namespace vboard {
+namespace sim {
 
-nlohmann::ordered_json BoardJson(const BootRecord& boot);
+nlohmann::ordered_json BoardJson(const vboard::BootRecord& boot);
 
-} // namespace vboard
+} // namespace sim

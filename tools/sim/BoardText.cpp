@@ -5,11 +5,13 @@
 
 #include <string>
 
-namespace vboard {
+namespace sim {
+
+using vboard::BootRecord;
+using vboard::PcdRecord;
+using vboard::SuperIoWrite;
 
 namespace {
-
-constexpr std::string_view INDENT = "  ";
 
 std::string ConsoleCaseText(const ConsoleCase& selected, uint8_t strap) {
     const std::string which =
@@ -90,4 +92,4 @@ void ConsoleSelectionSection(std::ostream& out, const BootRecord& boot) {
     out << Labelled(INDENT, "PCD token 6", pcd);
 }
 
-} // namespace vboard
+} // namespace sim

@@ -5,13 +5,13 @@
 
 #include <ostream>
 
-namespace vboard {
+namespace sim {
 
 // The FRU EEPROM reads and the product name they gave.
-void FruEepromSection(std::ostream& out, const BootRecord& boot);
+void FruEepromSection(std::ostream& out, const vboard::BootRecord& boot);
 // The name-table row matched, or why none was.
-void BoardIdentificationSection(std::ostream& out, const BootRecord& boot);
+void BoardIdentificationSection(std::ostream& out, const vboard::BootRecord& boot);
 // The strap, its console case, the wiring done and the PCD value.
-void ConsoleSelectionSection(std::ostream& out, const BootRecord& boot);
+void ConsoleSelectionSection(std::ostream& out, const vboard::BootRecord& boot);
 
-} // namespace vboard
+} // namespace sim

@@ -14,7 +14,19 @@
 #include <optional>
 #include <stdexcept>
 
-namespace vboard {
+namespace sim {
+
+using vboard::Board;
+using vboard::BootRecord;
+using vboard::Bus;
+using vboard::DefaultScenario;
+using vboard::Guest;
+using vboard::LoadScenarioToml;
+using vboard::MakeHostGuest;
+using vboard::MakeModuleImageGuest;
+using vboard::OneLine;
+using vboard::Scenario;
+using vboard::ScenarioError;
 
 namespace {
 
@@ -35,7 +47,7 @@ std::unique_ptr<Guest> MakeGuest(const BootOptions& options, Bus& bus) {
     }
     return MakeModuleImageGuest(bus,
                                 options.imageDir.empty() ? DefaultImageDir() : options.imageDir,
-                                options.imageBase.value_or(MODULE_XIP_BASES[0]));
+                                options.imageBase.value_or(vboard::MODULE_XIP_BASES[0]));
 }
 
 // Why the options cannot run together, or nothing. The trace file is compared with the scenario
@@ -114,4 +126,4 @@ void WriteErrorLine(std::ostream& err, std::string_view message) {
     err << "boardinit-sim: " << OneLine(message) << '\n';
 }
 
-} // namespace vboard
+} // namespace sim

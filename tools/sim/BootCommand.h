@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace vboard {
+namespace sim {
 
 // Exit statuses of the tool.
 inline constexpr int EXIT_BOOT_COMPLETED = 0; // a recorded platform reset included
@@ -20,8 +20,9 @@ struct BootOptions {
     bool json = false;
     std::string traceFile; // empty: no trace file
     std::string backend = "image";
-    std::optional<uint32_t> imageBase; // which XIP copy the image backend runs (0xFFD1A920)
-    std::string imageDir;              // empty: build/image beside the tool's bin/
+    // Which XIP copy the image backend runs; nothing: the first of MODULE_XIP_BASES.
+    std::optional<uint32_t> imageBase;
+    std::string imageDir; // empty: build/image beside the tool's bin/
 };
 
 // Reports to `out`, and bad input as one line to `err`. Internal errors propagate.
@@ -30,4 +31,4 @@ int RunBoot(const BootOptions& options, std::ostream& out, std::ostream& err);
 // "boardinit-sim: <message>" on one line, whatever the message quotes.
 void WriteErrorLine(std::ostream& err, std::string_view message);
 
-} // namespace vboard
+} // namespace sim

@@ -8,7 +8,7 @@
 
 #include <array>
 
-namespace vboard {
+namespace sim {
 namespace {
 
 constexpr RecordBits CPU_OPTION_BITS[] = {
@@ -63,4 +63,4 @@ std::span<const RecordLayout> CpuMePolicyRecords() {
     return CPU_ME_RECORDS;
 }
 
-} // namespace vboard
+} // namespace sim

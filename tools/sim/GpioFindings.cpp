@@ -1,14 +1,19 @@
 #include "GpioFindings.h"
 
+#include "Records.h"
 #include "devices/PwrmRegisters.h"
 #include "gpio/BoardGpioTables.h"
 #include "gpio/GpioGroups.h"
 #include "pi/Guids.h"
 
 #include <algorithm>
-#include <cstring>
 
-namespace vboard {
+namespace sim {
+
+using vboard::BootRecord;
+using vboard::GpeMapGroup;
+using vboard::GpioPadObservation;
+using vboard::HobRecord;
 
 namespace {
 
@@ -16,7 +21,7 @@ constexpr uint8_t STRAP_GPIO_TABLE_MASK = 0x3F;
 
 bool PlatformInfoPublished(const BootRecord& boot) {
     return std::ranges::any_of(boot.hobs, [](const HobRecord& hob) {
-        return hob.guid && std::memcmp(&*hob.guid, &PLATFORM_INFO_HOB_GUID, sizeof(Guid)) == 0;
+        return hob.guid && SameGuid(*hob.guid, PLATFORM_INFO_HOB_GUID);
     });
 }
 
@@ -47,4 +52,4 @@ std::array<uint32_t, 3> GpeGroups(uint32_t map) {
     return {GpeMapGroup(map, 0), GpeMapGroup(map, 1), GpeMapGroup(map, 2)};
 }
 
-} // namespace vboard
+} // namespace sim

@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
-namespace vboard {
+namespace sim {
 
 struct AppliedPadRow {
     const GpioPadEntry* row = nullptr;
-    const GpioPadObservation* pad = nullptr; // null: the board's PCH has no such pad
+    const vboard::GpioPadObservation* pad = nullptr; // null: the board's PCH has no such pad
 };
 
 struct AppliedGpioTable {
@@ -25,9 +25,9 @@ struct AppliedGpioTable {
 };
 
 // Nothing when the GPIO step did not run.
-std::optional<AppliedGpioTable> FindAppliedGpioTable(const BootRecord& boot);
+std::optional<AppliedGpioTable> FindAppliedGpioTable(const vboard::BootRecord& boot);
 
 // The three GPIO group indices of a GPE group map, GPE0 double word 0 first.
 std::array<uint32_t, 3> GpeGroups(uint32_t map);
 
-} // namespace vboard
+} // namespace sim

@@ -1,13 +1,20 @@
 #include "GpioJson.h"
 
 #include "GpioFindings.h"
+#include "JsonForms.h"
 #include "TextForms.h"
 
-namespace vboard {
+namespace sim {
+
+using vboard::BootRecord;
+using vboard::ExpanderObservation;
+using vboard::GpeMapObservation;
+using vboard::GpioObservations;
+using vboard::GpioPadState;
+using vboard::I2cTransaction;
+using vboard::SidebandMessage;
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 Json PadJson(const AppliedPadRow& row) {
     Json pad = {{"pad", row.row->PadId}, {"pad_config", row.row->PadConfig}};
@@ -44,8 +51,7 @@ Json GpeMapJson(const GpioObservations& gpio) {
     for (const GpeMapObservation& community : gpio.communities) {
         communities.push_back({{"port_id", community.portId}, {"value", community.value}});
     }
-    return {{"pwrm", gpio.pwrmGpeMap ? Json(*gpio.pwrmGpeMap) : Json(nullptr)},
-            {"communities", std::move(communities)}};
+    return {{"pwrm", OrNull(gpio.pwrmGpeMap)}, {"communities", std::move(communities)}};
 }
 
 Json SidebandJson(const GpioObservations& gpio) {
@@ -68,8 +74,7 @@ Json I2cJson(const GpioObservations& gpio) {
                              {"acknowledged", transfer.acknowledged},
                              {"stopped", transfer.stopped}});
     }
-    return {{"base", gpio.i2cBase ? Json(*gpio.i2cBase) : Json(nullptr)},
-            {"transfers", std::move(transfers)}};
+    return {{"base", OrNull(gpio.i2cBase)}, {"transfers", std::move(transfers)}};
 }
 
 Json ExpandersJson(const GpioObservations& gpio) {
@@ -94,4 +99,4 @@ Json GpioJson(const BootRecord& boot) {
             {"expanders", ExpandersJson(boot.gpio)}};
 }
 
-} // namespace vboard
+} // namespace sim

@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-namespace vboard {
+namespace sim {
 
-nlohmann::ordered_json GpioJson(const BootRecord& boot);
+nlohmann::ordered_json GpioJson(const vboard::BootRecord& boot);
 
-} // namespace vboard
+} // namespace sim

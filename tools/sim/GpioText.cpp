@@ -4,13 +4,24 @@
 #include "TextForms.h"
 #include "devices/PwrmRegisters.h"
 
+#include <fmt/format.h>
+
 #include <string>
 
-namespace vboard {
+namespace sim {
+
+using vboard::BootRecord;
+using vboard::ExpanderObservation;
+using vboard::GpeMapObservation;
+using vboard::GPIO_MISC_CONFIG;
+using vboard::GPIO_MISC_CONFIG_GPE_MAP_SHIFT;
+using vboard::GpioObservations;
+using vboard::GpioPadState;
+using vboard::I2cTransaction;
+using vboard::PWRM_GPIO_GPE_MAP;
+using vboard::SidebandMessage;
 
 namespace {
-
-constexpr std::string_view INDENT = "  ";
 
 std::string Flag(bool set) {
     return set ? "1" : "0";
@@ -24,15 +35,20 @@ std::string Locks(const GpioPadState& pad) {
            (pad.configLocked && pad.txLocked ? "+" : "") + (pad.txLocked ? "tx" : "");
 }
 
+// The pad table's columns, for its heading and its rows alike.
+template <typename... Cells>
+std::string PadColumns(const Cells&... cells) {
+    return fmt::format("{}{:<12}{:<12}{:<12}{:<7}{:<9}{:<5}{}", INDENT, cells...);
+}
+
 std::string PadLine(const AppliedPadRow& row) {
-    std::string line = std::string(INDENT) + Hex(row.row->PadId, 8) + "  ";
     if (row.pad == nullptr) {
-        return line + "no such pad on this PCH\n";
+        return fmt::format("{}{:<12}no such pad on this PCH\n", INDENT, Hex(row.row->PadId, 8));
     }
     const GpioPadState& pad = row.pad->state;
-    return line + Hex(pad.dw0, 8) + "  " + Hex(pad.dw1, 8) + "  " + std::to_string(pad.ownership) +
-           "      " + Flag(pad.hostSoftwareOwned) + "        " + Flag(pad.gpeEnabled) + "    " +
-           Locks(pad) + (row.pad->programmed ? "" : "  (not written)") + "\n";
+    return PadColumns(Hex(row.row->PadId, 8), Hex(pad.dw0, 8), Hex(pad.dw1, 8), pad.ownership,
+                      Flag(pad.hostSoftwareOwned), Flag(pad.gpeEnabled), Locks(pad)) +
+           (row.pad->programmed ? "" : "  (not written)") + "\n";
 }
 
 std::string GpeMapText(uint32_t value, uint32_t shift) {
@@ -55,7 +71,7 @@ void GpioPadsSection(std::ostream& out, const BootRecord& boot) {
     }
     out << "GPIO pads (" << applied->name << ", by strap " << Hex(boot.board.strap, 2) << "; "
         << applied->rows.size() << " rows, " << programmed << " of their pads written)\n";
-    out << INDENT << "pad         DW0         DW1         owner  host-sw  GPE  locks\n";
+    out << PadColumns("pad", "DW0", "DW1", "owner", "host-sw", "GPE", "locks") << '\n';
     for (const AppliedPadRow& row : applied->rows) {
         out << PadLine(row);
     }
@@ -99,4 +115,4 @@ void ExpandersSection(std::ostream& out, const BootRecord& boot) {
     }
 }
 
-} // namespace vboard
+} // namespace sim

@@ -6,10 +6,10 @@
 
 #include <ostream>
 
-namespace vboard {
+namespace sim {
 
-void GpioPadsSection(std::ostream& out, const BootRecord& boot);
-void GpeGroupMapSection(std::ostream& out, const BootRecord& boot);
-void ExpandersSection(std::ostream& out, const BootRecord& boot);
+void GpioPadsSection(std::ostream& out, const vboard::BootRecord& boot);
+void GpeGroupMapSection(std::ostream& out, const vboard::BootRecord& boot);
+void ExpandersSection(std::ostream& out, const vboard::BootRecord& boot);
 
-} // namespace vboard
+} // namespace sim

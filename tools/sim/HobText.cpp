@@ -2,7 +2,6 @@
 
 #include "TextForms.h"
 #include "pi/PiHob.h"
-#include "scenario/PiNames.h"
 
 #include <array>
 #include <cstring>
@@ -10,15 +9,14 @@
 #include <utility>
 #include <vector>
 
-namespace vboard {
+namespace sim {
+
+using vboard::HobRecord;
 
 namespace {
 
 // Large GUID HOBs (a variable store) would bury the rest of the report.
 constexpr size_t DUMP_LIMIT = 256;
-std::string GuidText(const Guid& guid) {
-    return WithName(FormatGuid(guid), GuidName(guid));
-}
 
 // The whole HOB as the module laid it out, rebuilt from the record, viewed as `T`.
 template <typename T>
@@ -50,8 +48,7 @@ std::string Handoff(const HobRecord& hob, std::string_view indent) {
         return TooShort(hob, indent);
     }
     return Labelled(indent, "Version", Hex(table->Version, 8)) +
-           Labelled(indent, "BootMode",
-                    WithName(Hex(table->BootMode, 2), BootModeName(table->BootMode))) +
+           Labelled(indent, "BootMode", BootModeText(table->BootMode)) +
            Labelled(indent, "EfiMemoryTop", Hex(table->EfiMemoryTop, 16)) +
            Labelled(indent, "EfiMemoryBottom", Hex(table->EfiMemoryBottom, 16)) +
            Labelled(indent, "EfiFreeMemoryTop", Hex(table->EfiFreeMemoryTop, 16)) +
@@ -205,4 +202,4 @@ std::string HobDetails(const HobRecord& hob, std::string_view indent) {
     return known != nullptr ? known->details(hob, indent) : Undecoded(hob, indent);
 }
 
-} // namespace vboard
+} // namespace sim

@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 
-namespace vboard {
+namespace sim {
 
 // "RESOURCE_DESCRIPTOR" for 3; "" for an unknown type.
 std::string_view HobTypeName(uint16_t type);
 
 // The lines below a HOB's heading: decoded fields, or a hex dump of what is not decoded.
-std::string HobDetails(const HobRecord& hob, std::string_view indent);
+std::string HobDetails(const vboard::HobRecord& hob, std::string_view indent);
 
-} // namespace vboard
+} // namespace sim

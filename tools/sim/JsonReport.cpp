@@ -1,7 +1,9 @@
 #include "JsonReport.h"
 
 #include "BoardJson.h"
+#include "DefaultStoreJson.h"
 #include "GpioJson.h"
+#include "JsonForms.h"
 #include "MemoryInitJson.h"
 #include "MemoryJson.h"
 #include "PchJson.h"
@@ -12,16 +14,13 @@
 
 #include <string_view>
 
-namespace vboard {
+namespace sim {
+
+using vboard::BootRecord;
+using vboard::FormatGuid;
+using vboard::GuidName;
 
 namespace {
-
-using Json = nlohmann::ordered_json;
-
-template <typename T>
-Json OrNull(const std::optional<T>& value) {
-    return value ? Json(*value) : Json(nullptr);
-}
 
 Json Status(const BootRecord& boot) {
     return {{"entry", OrNull(boot.entryStatus)},
@@ -65,7 +64,7 @@ Json Records(const BootRecord& boot) {
     Json records = Json::object();
     for (const auto& layout : KnownRecords()) {
         const auto bytes = FindRecord(boot, layout);
-        records[std::string(layout.name)] = bytes ? Json(HexBytes(*bytes)) : Json(nullptr);
+        records[std::string(layout.name)] = OrNull(bytes, HexBytes);
     }
     return records;
 }
@@ -122,6 +121,7 @@ constexpr Member MEMBERS[] = {
     {"board", BoardJson},
     {"pch", PchJson},
     {"boot_mode_decision", BootModeDecisionJson},
+    {"default_store", DefaultStoreJson},
     {"me_functions", MeFunctionsJson},
     {"gpio", GpioJson},
     {"reset", Reset},
@@ -147,4 +147,4 @@ void WriteJsonReport(std::ostream& out, const BootRecord& boot) {
         << '\n';
 }
 
-} // namespace vboard
+} // namespace sim

@@ -8,9 +8,9 @@
 
 #include <ostream>
 
-namespace vboard {
+namespace sim {
 
-nlohmann::ordered_json JsonReport(const BootRecord& boot);
-void WriteJsonReport(std::ostream& out, const BootRecord& boot);
+nlohmann::ordered_json JsonReport(const vboard::BootRecord& boot);
+void WriteJsonReport(std::ostream& out, const vboard::BootRecord& boot);
 
-} // namespace vboard
+} // namespace sim

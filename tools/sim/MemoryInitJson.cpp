@@ -2,7 +2,11 @@
 
 #include "TextForms.h"
 
-namespace vboard {
+namespace sim {
+
+using vboard::BootRecord;
+using vboard::MemoryInitObservations;
+using vboard::MemoryServiceCall;
 
 // {"checkpoints": [codes in order], "spd": [slot 0..3: hex of the 512-byte buffer after the
 // mode-1 read, or null for an empty slot], "services": [names in call order], "disagreements":
@@ -27,4 +31,4 @@ nlohmann::ordered_json MemoryInitJson(const BootRecord& boot) {
             {"disagreements", run.disagreements}};
 }
 
-} // namespace vboard
+} // namespace sim

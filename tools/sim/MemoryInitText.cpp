@@ -6,12 +6,17 @@
 #include <string>
 #include <vector>
 
-namespace vboard {
+namespace sim {
+
+using vboard::BootRecord;
+using vboard::MemoryInitObservations;
+using vboard::MemoryServiceCall;
+using vboard::SmbusTransaction;
 
 namespace {
 
-constexpr std::string_view INDENT = "  ";
 constexpr std::string_view DEEPER = "    ";
+
 constexpr size_t SPD_DUMP_LIMIT = 512;
 
 std::string Join(const std::vector<uint16_t>& codes) {
@@ -138,4 +143,4 @@ void MemoryInitSection(std::ostream& out, const BootRecord& boot) {
     }
 }
 
-} // namespace vboard
+} // namespace sim

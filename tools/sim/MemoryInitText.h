@@ -6,8 +6,8 @@
 
 #include <ostream>
 
-namespace vboard {
+namespace sim {
 
-void MemoryInitSection(std::ostream& out, const BootRecord& boot);
+void MemoryInitSection(std::ostream& out, const vboard::BootRecord& boot);
 
-} // namespace vboard
+} // namespace sim

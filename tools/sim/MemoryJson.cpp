@@ -1,12 +1,14 @@
 #include "MemoryJson.h"
 
+#include "JsonForms.h"
 #include "TextForms.h"
 
-namespace vboard {
+namespace sim {
+
+using vboard::BootRecord;
+using vboard::MemoryBufferObservation;
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 Json BufferJson(const MemoryBufferObservation& buffer) {
     return buffer.data.empty() ? Json(nullptr) : Json(HexBytes(buffer.data));
@@ -28,4 +30,4 @@ Json MemoryBuffersJson(const BootRecord& boot) {
             {"Rcomp", BufferJson(policy->rcomp)}};
 }
 
-} // namespace vboard
+} // namespace sim

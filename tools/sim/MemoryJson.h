@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-namespace vboard {
+namespace sim {
 
-nlohmann::ordered_json MemoryBuffersJson(const BootRecord& boot);
+nlohmann::ordered_json MemoryBuffersJson(const vboard::BootRecord& boot);
 
-} // namespace vboard
+} // namespace sim

@@ -3,7 +3,7 @@
 #include "memory/MemoryPolicy.h"
 #include "pi/Guids.h"
 
-namespace vboard {
+namespace sim {
 namespace {
 
 constexpr RecordBits BLOCK0_FLAGS38_BITS[] = {
@@ -211,4 +211,4 @@ const RecordLayout& MemoryPolicyLayout() {
     return MEMORY_POLICY_LAYOUT;
 }
 
-} // namespace vboard
+} // namespace sim

@@ -6,8 +6,8 @@
 
 #include "Records.h"
 
-namespace vboard {
+namespace sim {
 
 const RecordLayout& MemoryPolicyLayout();
 
-} // namespace vboard
+} // namespace sim

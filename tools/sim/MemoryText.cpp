@@ -5,12 +5,29 @@
 #include <cstring>
 #include <string>
 
-namespace vboard {
+namespace sim {
+
+using vboard::BootRecord;
+using vboard::MEMORY_CALLBACKS_OFFSET;
+using vboard::MEMORY_DQ_BYTE_MAP_SIZE;
+using vboard::MEMORY_DQS_MAP_SIZE;
+using vboard::MEMORY_POLICY_BLOCK_BYTES;
+using vboard::MEMORY_POLICY_BLOCK_COUNT;
+using vboard::MEMORY_POLICY_BLOCK_OFFSETS;
+using vboard::MEMORY_POLICY_MAX_BLOCKS;
+using vboard::MEMORY_POLICY_REVISION;
+using vboard::MEMORY_RCOMP_SIZE;
+using vboard::MemoryBufferObservation;
+using vboard::MemoryObservations;
+using vboard::MemoryPolicyObservation;
+using vboard::OverrideGateCall;
 
 namespace {
 
-constexpr std::string_view INDENT = "  ";
+// A buffer's lines sit below its entry, and its dump below them.
 constexpr std::string_view DEEPER = "    ";
+constexpr std::string_view BUFFER_INDENT = "      ";
+constexpr std::string_view DUMP_INDENT = "        ";
 constexpr uint32_t SPD_AREA_SIZE = 512;
 
 uint32_t Word(const std::vector<uint8_t>& bytes, uint32_t offset, uint32_t width) {
@@ -69,9 +86,9 @@ void SpdAreas(std::ostream& out, const MemoryBufferObservation& spd) {
         while (used > 0 && bytes[used - 1] == 0) {
             --used;
         }
-        out << Labelled("      ", "area " + std::to_string(area),
+        out << Labelled(BUFFER_INDENT, "area " + std::to_string(area),
                         used == 0 ? "all zero" : std::to_string(used) + " bytes, then zero to 512");
-        out << HexDump(bytes.first(used), "        ", SPD_AREA_SIZE);
+        out << HexDump(bytes.first(used), DUMP_INDENT, SPD_AREA_SIZE);
     }
 }
 
@@ -88,14 +105,14 @@ void Buffers(std::ostream& out, const MemoryPolicyObservation& policy) {
     Buffer(out, "SpdData", policy.spdData);
     SpdAreas(out, policy.spdData);
     Buffer(out, "DqByteMap", policy.dqByteMap);
-    out << HexDump(policy.dqByteMap.data, "        ", MEMORY_DQ_BYTE_MAP_SIZE);
+    out << HexDump(policy.dqByteMap.data, DUMP_INDENT, MEMORY_DQ_BYTE_MAP_SIZE);
     Buffer(out, "DqsMap", policy.dqsMap);
-    out << HexDump(policy.dqsMap.data, "        ", MEMORY_DQS_MAP_SIZE);
+    out << HexDump(policy.dqsMap.data, DUMP_INDENT, MEMORY_DQS_MAP_SIZE);
     Buffer(out, "Rcomp", policy.rcomp);
     if (policy.rcomp.data.size() == MEMORY_RCOMP_SIZE) {
         const auto rcomp = std::span<const uint8_t>(policy.rcomp.data);
-        out << Labelled("      ", "RcompResistors", U16List(rcomp.first(6)));
-        out << Labelled("      ", "RcompTargets", U16List(rcomp.subspan(6)));
+        out << Labelled(BUFFER_INDENT, "RcompResistors", U16List(rcomp.first(6)));
+        out << Labelled(BUFFER_INDENT, "RcompTargets", U16List(rcomp.subspan(6)));
     }
 }
 
@@ -138,4 +155,4 @@ void MemoryPolicySection(std::ostream& out, const BootRecord& boot) {
     OverrideGate(out, boot.memory);
 }
 
-} // namespace vboard
+} // namespace sim

@@ -7,8 +7,8 @@
 
 #include <ostream>
 
-namespace vboard {
+namespace sim {
 
-void MemoryPolicySection(std::ostream& out, const BootRecord& boot);
+void MemoryPolicySection(std::ostream& out, const vboard::BootRecord& boot);
 
-} // namespace vboard
+} // namespace sim

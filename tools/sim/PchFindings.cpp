@@ -1,19 +1,29 @@
 #include "PchFindings.h"
 
+#include "Records.h"
 #include "TextForms.h"
 #include "devices/AcpiIo.h"
 #include "pi/Guids.h"
 #include "scenario/PiNames.h"
 
-#include <cstring>
+namespace sim {
 
-namespace vboard {
+using vboard::BootRecord;
+using vboard::CapsuleState;
+using vboard::PCH_SERIES_COMPACT;
+using vboard::PCH_SERIES_FULL;
+using vboard::PchObservations;
+using vboard::PM1_SLEEP_TYPE_S3;
+using vboard::PM1_SLEEP_TYPE_S4;
+using vboard::PM1_SLEEP_TYPE_S5;
+using vboard::PowerOnScenario;
+using vboard::PpiRecord;
 
 namespace {
 
 bool Installed(const BootRecord& boot, const Guid& guid) {
     for (const PpiRecord& ppi : boot.ppis) {
-        if (ppi.installedByModule && std::memcmp(&ppi.guid, &guid, sizeof(Guid)) == 0) {
+        if (ppi.installedByModule && SameGuid(ppi.guid, guid)) {
             return true;
         }
     }
@@ -156,4 +166,4 @@ BootModeFindings FindBootModeFindings(const BootRecord& boot) {
     return findings;
 }
 
-} // namespace vboard
+} // namespace sim

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace vboard {
+namespace sim {
 
 struct BootModeFindings {
     std::string wake;      // the wake status and sleep type, and what became of them
@@ -19,9 +19,9 @@ struct BootModeFindings {
     bool stateExamined = true; // BootState and intrusion are not looked at on an S5 resume
 };
 
-BootModeFindings FindBootModeFindings(const BootRecord& boot);
+BootModeFindings FindBootModeFindings(const vboard::BootRecord& boot);
 
 // "full", "compact" or "unsupported".
 std::string_view PchSeriesName(uint32_t series);
 
-} // namespace vboard
+} // namespace sim

@@ -1,13 +1,18 @@
 #include "PchJson.h"
 
+#include "JsonForms.h"
 #include "PchFindings.h"
 #include "TextForms.h"
 
-namespace vboard {
+namespace sim {
+
+using vboard::BootRecord;
+using vboard::CapsuleState;
+using vboard::MeFunctionRecord;
+using vboard::PchIdentity;
+using vboard::PchObservations;
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 std::string_view CapsuleName(CapsuleState state) {
     switch (state) {
@@ -41,7 +46,7 @@ Json BootModeDecisionJson(const BootRecord& boot) {
             {"rtc_power_lost", pch.powerOn.rtcPowerLost},
             {"capsule", CapsuleName(pch.capsule)},
             {"capsule_checks", pch.capsuleChecks},
-            {"boot_state", pch.bootState ? Json(HexBytes(*pch.bootState)) : Json(nullptr)},
+            {"boot_state", OrNull(pch.bootState, HexBytes)},
             {"boot_state_examined", findings.stateExamined},
             {"intrusion", pch.powerOn.intrusion},
             {"intrusion_at_end", pch.intrusionAtEnd},
@@ -57,9 +62,9 @@ Json MeFunctionsJson(const BootRecord& boot) {
         functions.push_back({{"function", me.function},
                              {"present", me.present},
                              {"hidden", me.hidden},
-                             {"idle", me.idle ? Json(*me.idle) : Json(nullptr)}});
+                             {"idle", OrNull(me.idle)}});
     }
     return functions;
 }
 
-} // namespace vboard
+} // namespace sim

@@ -5,10 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
-namespace vboard {
+namespace sim {
 
-nlohmann::ordered_json PchJson(const BootRecord& boot);
-nlohmann::ordered_json BootModeDecisionJson(const BootRecord& boot);
-nlohmann::ordered_json MeFunctionsJson(const BootRecord& boot);
+nlohmann::ordered_json PchJson(const vboard::BootRecord& boot);
+nlohmann::ordered_json BootModeDecisionJson(const vboard::BootRecord& boot);
+nlohmann::ordered_json MeFunctionsJson(const vboard::BootRecord& boot);
 
-} // namespace vboard
+} // namespace sim

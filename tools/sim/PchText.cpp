@@ -2,23 +2,22 @@
 
 #include "PchFindings.h"
 #include "TextForms.h"
-#include "scenario/PiNames.h"
 
 #include <array>
 #include <string>
 
-namespace vboard {
+namespace sim {
+
+using vboard::BootRecord;
+using vboard::MeFunctionRecord;
+using vboard::PCH_STEPPING_NONE;
+using vboard::PchIdentity;
+using vboard::PowerOnScenario;
 
 namespace {
 
-constexpr std::string_view INDENT = "  ";
-
 std::string YesNo(bool value) {
     return value ? "yes" : "no";
-}
-
-std::string ModeText(BootMode mode) {
-    return WithName(Hex(mode, 2), BootModeName(mode));
 }
 
 constexpr std::array<std::string_view, 5> ME_FUNCTION_NAMES = {
@@ -46,7 +45,7 @@ void BootModeSection(std::ostream& out, const BootRecord& boot) {
     const BootModeFindings findings = FindBootModeFindings(boot);
     const PowerOnScenario& power = boot.pch.powerOn;
     out << "Boot mode\n";
-    out << Labelled(INDENT, "at entry", ModeText(boot.pch.modeAtEntry));
+    out << Labelled(INDENT, "at entry", BootModeText(boot.pch.modeAtEntry));
     out << Labelled(INDENT, "wake status", findings.wake);
     out << Labelled(INDENT, "power failure", YesNo(power.powerFailure));
     out << Labelled(INDENT, "RTC power lost", YesNo(power.rtcPowerLost));
@@ -54,7 +53,7 @@ void BootModeSection(std::ostream& out, const BootRecord& boot) {
     out << Labelled(INDENT, "BootState", findings.bootState);
     out << Labelled(INDENT, "intrusion", findings.intrusion);
     out << Labelled(INDENT, "decided by", findings.decidedBy);
-    out << Labelled(INDENT, "final", ModeText(boot.bootMode));
+    out << Labelled(INDENT, "final", BootModeText(boot.bootMode));
     out << Labelled(INDENT, "NonS3BootPpi", findings.nonS3BootPpi ? "installed" : "not installed");
 }
 
@@ -75,4 +74,4 @@ void MeFunctionsSection(std::ostream& out, const BootRecord& boot) {
     }
 }
 
-} // namespace vboard
+} // namespace sim

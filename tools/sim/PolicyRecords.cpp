@@ -8,7 +8,7 @@
 
 #include <array>
 
-namespace vboard {
+namespace sim {
 namespace {
 
 constexpr RecordBits SILICON_BASE_HEADER_BITS[] = {
@@ -357,4 +357,4 @@ std::span<const RecordLayout> PolicyRecords() {
     return POLICY_RECORDS;
 }
 
-} // namespace vboard
+} // namespace sim

@@ -13,7 +13,9 @@
 #include <cstring>
 #include <vector>
 
-namespace vboard {
+namespace sim {
+
+using vboard::BootRecord;
 
 namespace {
 
@@ -57,7 +59,7 @@ constexpr std::array POLICY_INSTALL_ORDER = {
 size_t PolicyRank(const RecordLayout& layout) {
     size_t position = 0;
     while (position < POLICY_INSTALL_ORDER.size() &&
-           std::memcmp(&POLICY_INSTALL_ORDER[position], &layout.guid, sizeof(Guid)) != 0) {
+           !SameGuid(POLICY_INSTALL_ORDER[position], layout.guid)) {
         ++position;
     }
     return 2 * position + (layout.source == RecordSource::Linked ? 1 : 0);
@@ -88,31 +90,38 @@ std::span<const RecordLayout> KnownRecords() {
     return AllRecords();
 }
 
+bool SameGuid(const Guid& a, const Guid& b) {
+    return std::memcmp(&a, &b, sizeof(Guid)) == 0;
+}
+
 std::optional<std::vector<uint8_t>> FindRecord(const BootRecord& boot, const RecordLayout& layout) {
-    if (layout.source == RecordSource::Linked) {
+    const auto first = [&](const std::vector<uint8_t>& data) {
+        return std::vector<uint8_t>(data.begin(),
+                                    data.begin() + std::min<size_t>(data.size(), layout.size));
+    };
+    switch (layout.source) {
+    case RecordSource::Linked:
         for (const auto& linked : boot.linkedData) {
             if (!linked.data.empty() && linked.pointerOffset == layout.pointerOffset &&
-                std::memcmp(&linked.owner, &layout.guid, sizeof(Guid)) == 0) {
-                const size_t size = std::min<size_t>(linked.data.size(), layout.size);
-                return std::vector<uint8_t>(linked.data.begin(), linked.data.begin() + size);
+                SameGuid(linked.owner, layout.guid)) {
+                return first(linked.data);
             }
         }
-        return std::nullopt;
-    }
-    if (layout.source == RecordSource::Ppi) {
+        break;
+    case RecordSource::Ppi:
         for (const auto& ppi : boot.ppiData) {
-            if (!ppi.data.empty() && std::memcmp(&ppi.guid, &layout.guid, sizeof(Guid)) == 0) {
-                const size_t size = std::min<size_t>(ppi.data.size(), layout.size);
-                return std::vector<uint8_t>(ppi.data.begin(), ppi.data.begin() + size);
+            if (!ppi.data.empty() && SameGuid(ppi.guid, layout.guid)) {
+                return first(ppi.data);
             }
         }
-        return std::nullopt;
-    }
-    for (const auto& hob : boot.hobs) {
-        if (hob.guid && std::memcmp(&*hob.guid, &layout.guid, sizeof(Guid)) == 0) {
-            const size_t size = std::min<size_t>(hob.data.size(), layout.size);
-            return std::vector<uint8_t>(hob.data.begin(), hob.data.begin() + size);
+        break;
+    case RecordSource::GuidHob:
+        for (const auto& hob : boot.hobs) {
+            if (hob.guid && SameGuid(*hob.guid, layout.guid)) {
+                return first(hob.data);
+            }
         }
+        break;
     }
     return std::nullopt;
 }
@@ -131,4 +140,4 @@ std::optional<uint64_t> FieldValue(std::span<const uint8_t> bytes, const RecordF
     return value;
 }
 
-} // namespace vboard
+} // namespace sim

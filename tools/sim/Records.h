@@ -18,7 +18,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace vboard {
+namespace sim {
 
 inline constexpr uint32_t RECORD_GUID_WIDTH = sizeof(Guid);
 
@@ -73,11 +73,11 @@ constexpr RecordField BlockField(std::string_view name, size_t blocksOffset, siz
 
 // RECORD_FIELD(PchPolicy, LanOptions, LAN_BITS): the member at its offset, with its bit fields.
 #define RECORD_FIELD(Record, Field, ...)                                                           \
-    ::vboard::MemberField<decltype(Record::Field)>(#Field, offsetof(Record, Field) __VA_OPT__(, )  \
-                                                               __VA_ARGS__)
+    ::sim::MemberField<decltype(Record::Field)>(#Field, offsetof(Record, Field) __VA_OPT__(, )     \
+                                                            __VA_ARGS__)
 // RECORD_BLOCK_FIELD(PchPolicy, RootPort, PchRootPortConfig, Options): "RootPort[].Options".
 #define RECORD_BLOCK_FIELD(Record, Blocks, Block, Field, ...)                                      \
-    ::vboard::BlockField<decltype(Record::Blocks), decltype(Block::Field)>(                        \
+    ::sim::BlockField<decltype(Record::Blocks), decltype(Block::Field)>(                           \
         #Blocks "[]." #Field, offsetof(Record, Blocks),                                            \
         offsetof(Block, Field) __VA_OPT__(, ) __VA_ARGS__)
 
@@ -87,12 +87,15 @@ std::span<const RecordLayout> PolicyRecords();
 // CpuPolicy, the safer-mode block it points to, and MePolicy (CpuMePolicyRecords.cpp).
 std::span<const RecordLayout> CpuMePolicyRecords();
 
+bool SameGuid(const Guid& a, const Guid& b);
+
 // The published bytes (at most `layout.size`), or nullopt when the boot built no such HOB or the
 // module installed no such PPI.
-std::optional<std::vector<uint8_t>> FindRecord(const BootRecord& boot, const RecordLayout& layout);
+std::optional<std::vector<uint8_t>> FindRecord(const vboard::BootRecord& boot,
+                                               const RecordLayout& layout);
 
 // Element `index` of the field; nullopt when it lies beyond `bytes` or is wider than a number.
 std::optional<uint64_t> FieldValue(std::span<const uint8_t> bytes, const RecordField& field,
                                    uint32_t index = 0);
 
-} // namespace vboard
+} // namespace sim

@@ -1,64 +1,71 @@
 #include "TextForms.h"
 
-#include <algorithm>
-#include <cstdio>
+#include "scenario/PiNames.h"
 
-namespace vboard {
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace sim {
 
 namespace {
 
 constexpr size_t LABEL_WIDTH = 20;
+constexpr size_t DUMP_LINE = 16;
+constexpr size_t DUMP_GROUP = 8;
 
 } // namespace
 
 std::string Hex(uint64_t value, int digits) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%0*llX", digits, static_cast<unsigned long long>(value));
-    return text;
+    return fmt::format("0x{:0{}X}", value, digits);
 }
 
 std::string HexBytes(std::span<const uint8_t> bytes) {
-    constexpr char DIGITS[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(bytes.size() * 2);
-    for (uint8_t byte : bytes) {
-        text += DIGITS[byte >> 4];
-        text += DIGITS[byte & 0xF];
-    }
-    return text;
+    return fmt::format("{:02x}", fmt::join(bytes, ""));
+}
+
+std::string SpacedHexBytes(std::span<const uint8_t> bytes) {
+    return fmt::format("{:02x}", fmt::join(bytes, " "));
 }
 
 std::string HexDump(std::span<const uint8_t> bytes, std::string_view indent, size_t limit) {
     std::string text;
-    const size_t shown = std::min(bytes.size(), limit);
-    for (size_t line = 0; line < shown; line += 16) {
-        char offset[16];
-        std::snprintf(offset, sizeof offset, "%04zx", line);
-        text += indent;
-        text += offset;
-        for (size_t i = line; i < std::min(shown, line + 16); ++i) {
-            text += i % 8 == 0 ? "  " : " ";
-            text += HexBytes(bytes.subspan(i, 1));
+    const auto shown = bytes.first(std::min(bytes.size(), limit));
+    for (size_t line = 0; line < shown.size(); line += DUMP_LINE) {
+        text += fmt::format("{}{:04x}", indent, line);
+        for (size_t group = line; group < std::min(shown.size(), line + DUMP_LINE);
+             group += DUMP_GROUP) {
+            text += "  " + SpacedHexBytes(
+                               shown.subspan(group, std::min(DUMP_GROUP, shown.size() - group)));
         }
         text += '\n';
     }
-    if (shown < bytes.size()) {
-        text += std::string(indent) + "... " + std::to_string(bytes.size() - shown) +
-                " more bytes (the JSON report has them all)\n";
+    if (shown.size() < bytes.size()) {
+        text += fmt::format("{}... {} more bytes (the JSON report has them all)\n", indent,
+                            bytes.size() - shown.size());
     }
     return text;
 }
 
+std::string Milliseconds(uint64_t ns) {
+    return fmt::format("{:.3f} ms", static_cast<double>(ns) / 1e6);
+}
+
 std::string WithName(const std::string& value, std::string_view name) {
-    return name.empty() ? value : value + " " + std::string(name);
+    return name.empty() ? value : fmt::format("{} {}", value, name);
 }
 
+std::string GuidText(const Guid& guid) {
+    return WithName(vboard::FormatGuid(guid), vboard::GuidName(guid));
+}
+
+std::string BootModeText(BootMode mode) {
+    return WithName(Hex(mode, 2), vboard::BootModeName(mode));
+}
+
+// A label as long as the column still gets one space before its value.
 std::string Labelled(std::string_view indent, std::string_view label, std::string_view value) {
-    std::string line(indent);
-    line += label;
-    line.append(label.size() < LABEL_WIDTH ? LABEL_WIDTH - label.size() : 1, ' ');
-    line += value;
-    return line + '\n';
+    return fmt::format("{}{:<{}} {}\n", indent, label, LABEL_WIDTH - 1, value);
 }
 
-} // namespace vboard
+} // namespace sim

@@ -1,6 +1,7 @@
 #include "TextReport.h"
 
 #include "BoardText.h"
+#include "DefaultStoreText.h"
 #include "GpioText.h"
 #include "HobText.h"
 #include "MemoryInitText.h"
@@ -11,35 +12,31 @@
 #include "WaitText.h"
 #include "scenario/PiNames.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace vboard {
+namespace sim {
+
+using vboard::BootRecord;
+using vboard::GuidName;
+using vboard::StatusName;
 
 namespace {
 
-std::string LeftAligned(std::string_view text, size_t width) {
-    std::string padded(text);
-    padded.resize(std::max(width, text.size()), ' ');
-    return padded;
-}
-
-std::string RightAligned(const std::string& text, size_t width) {
-    return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
-}
-
-// The 1-based position of an entry in a list, as the lists in the report number them.
-std::string Ordinal(size_t index) {
-    return RightAligned(std::to_string(index + 1), 3);
+// The start of a numbered row: the entry's 1-based position, as the lists in the report number
+// them.
+std::string NumberColumn(size_t index) {
+    return fmt::format("  {:>3}  ", index + 1);
 }
 
 void Line(std::ostream& out, std::string_view label, std::string_view value) {
-    out << Labelled("  ", label, value);
+    out << Labelled(INDENT, label, value);
 }
 
 std::string StatusText(const std::optional<StatusCode>& status) {
@@ -67,7 +64,7 @@ void Statuses(std::ostream& out, const BootRecord& boot) {
     out << "Status\n";
     Line(out, "entry point", StatusText(boot.entryStatus));
     Line(out, "main sequence", StatusText(boot.mainSequenceStatus));
-    Line(out, "final boot mode", WithName(Hex(boot.bootMode, 2), BootModeName(boot.bootMode)));
+    Line(out, "final boot mode", BootModeText(boot.bootMode));
 }
 
 void PostCodes(std::ostream& out, const BootRecord& boot) {
@@ -91,9 +88,9 @@ void Ppis(std::ostream& out, const BootRecord& boot) {
     out << "PPIs (" << boot.ppis.size() << ", in install order)\n";
     for (size_t i = 0; i < boot.ppis.size(); ++i) {
         const auto& ppi = boot.ppis[i];
-        out << "  " << Ordinal(i) << "  "
-            << LeftAligned(ppi.installedByModule ? "module" : "board", 6) << "  "
-            << WithName(FormatGuid(ppi.guid), GuidName(ppi.guid)) << '\n';
+        out << NumberColumn(i)
+            << fmt::format("{:<6}  {}\n", ppi.installedByModule ? "module" : "board",
+                           GuidText(ppi.guid));
     }
 }
 
@@ -104,21 +101,14 @@ void Hobs(std::ostream& out, const BootRecord& boot) {
     out << "HOBs (" << boot.hobs.size() << ", in list order)\n";
     for (size_t i = 0; i < boot.hobs.size(); ++i) {
         const auto& hob = boot.hobs[i];
-        out << "  " << Ordinal(i) << "  " << Hex(hob.address, 8) << "  "
-            << WithName(Hex(hob.type, 4), HobTypeName(hob.type)) << ", " << hob.length << " bytes\n"
+        out << NumberColumn(i)
+            << fmt::format("{}  {}, {} bytes\n", Hex(hob.address, 8),
+                           WithName(Hex(hob.type, 4), HobTypeName(hob.type)), hob.length)
             << HobDetails(hob, "        ");
     }
 }
 
 constexpr uint32_t RECORD_HEX_LIMIT = 64;
-
-std::string SpacedBytes(std::span<const uint8_t> bytes) {
-    std::string text;
-    for (const uint8_t byte : bytes) {
-        text += (text.empty() ? "" : " ") + HexBytes(std::span(&byte, 1));
-    }
-    return text;
-}
 
 // The element's value, its bytes as stored and its bit fields: "0x0200B825  [25 b8 00 02]
 // Enabled=0x1 ...". A single byte needs no bytes beside it.
@@ -131,15 +121,15 @@ std::string ElementText(std::span<const uint8_t> bytes, const RecordField& field
     if (field.width == RECORD_GUID_WIDTH) {
         Guid guid;
         std::memcpy(&guid, stored.data(), sizeof(guid));
-        return WithName(FormatGuid(guid), GuidName(guid));
+        return GuidText(guid);
     }
     const auto value = FieldValue(bytes, field, index);
     if (!value) {
-        return "[" + SpacedBytes(stored) + "]";
+        return "[" + SpacedHexBytes(stored) + "]";
     }
     std::string text = Hex(*value, static_cast<int>(field.width * 2));
     if (field.width > 1) {
-        text += "  [" + SpacedBytes(stored) + "]";
+        text += "  [" + SpacedHexBytes(stored) + "]";
     }
     std::string_view separator = "  ";
     for (const RecordBits& bits : field.bits) {
@@ -178,7 +168,7 @@ void RecordFieldLines(std::ostream& out, std::span<const uint8_t> bytes,
             std::string(field.name) + "[0.." + std::to_string(field.count - 1) + "]";
         const uint32_t end = std::min<uint32_t>(field.offset + field.count, bytes.size());
         Line(out, name,
-             field.offset < end ? SpacedBytes(bytes.subspan(field.offset, end - field.offset))
+             field.offset < end ? SpacedHexBytes(bytes.subspan(field.offset, end - field.offset))
                                 : "missing");
         return;
     }
@@ -255,7 +245,7 @@ void ResetsRequested(std::ostream& out, const BootRecord& boot) {
     out << "Reset requests (" << boot.resetsRequested.size()
         << ", in call order, through ResetRequestPpi)\n";
     for (size_t i = 0; i < boot.resetsRequested.size(); ++i) {
-        out << "  " << Ordinal(i) << "  type " << boot.resetsRequested[i].type << '\n';
+        out << NumberColumn(i) << "type " << boot.resetsRequested[i].type << '\n';
     }
 }
 
@@ -272,10 +262,8 @@ void Defects(std::ostream& out, const BootRecord& boot) {
 void Totals(std::ostream& out, const BootRecord& boot) {
     out << "Totals\n";
     Line(out, "accesses", std::to_string(boot.accesses));
-    char milliseconds[32];
-    std::snprintf(milliseconds, sizeof milliseconds, " (%.3f ms)",
-                  static_cast<double>(boot.virtualTimeNs) / 1e6);
-    Line(out, "virtual time", std::to_string(boot.virtualTimeNs) + " ns" + milliseconds);
+    Line(out, "virtual time",
+         fmt::format("{} ns ({})", boot.virtualTimeNs, Milliseconds(boot.virtualTimeNs)));
     if (boot.instructions) {
         Line(out, "instructions", std::to_string(*boot.instructions));
     }
@@ -299,6 +287,7 @@ constexpr Section SECTIONS[] = {Heading,
                                 ConsoleSelectionSection,
                                 PchSection,
                                 BootModeSection,
+                                DefaultStoreSection,
                                 MeFunctionsSection,
                                 GpioPadsSection,
                                 GpeGroupMapSection,
@@ -321,4 +310,4 @@ void WriteTextReport(std::ostream& out, const BootRecord& boot) {
     }
 }
 
-} // namespace vboard
+} // namespace sim

@@ -4,7 +4,12 @@
 #include <charconv>
 #include <cstring>
 
-namespace vboard {
+namespace sim {
+
+using vboard::AccessDir;
+using vboard::AccessKind;
+using vboard::Trace;
+using vboard::TraceRecord;
 
 namespace {
 
@@ -100,4 +105,4 @@ void TraceFile::Close() {
     }
 }
 
-} // namespace vboard
+} // namespace sim

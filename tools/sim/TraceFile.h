@@ -11,10 +11,10 @@
 #include <stdexcept>
 #include <string>
 
-namespace vboard {
+namespace sim {
 
 // Appends the record's line, newline included.
-void AppendTraceLine(std::string& out, const TraceRecord& record);
+void AppendTraceLine(std::string& out, const vboard::TraceRecord& record);
 
 class TraceFileError : public std::runtime_error {
 public:
@@ -28,7 +28,7 @@ public:
 
     // Feeds every record to the file; the file must outlive the trace's use of the sink. After
     // a failed write (a full disk) the rest of the boot is not written.
-    Trace::Sink Sink();
+    vboard::Trace::Sink Sink();
     // Flushes and closes; throws TraceFileError naming the first failure when any write failed.
     void Close();
 
@@ -43,4 +43,4 @@ private:
     int writeError_ = 0; // errno of the first failed write
 };
 
-} // namespace vboard
+} // namespace sim

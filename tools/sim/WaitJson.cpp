@@ -1,10 +1,14 @@
 #include "WaitJson.h"
 
-namespace vboard {
+#include "JsonForms.h"
+
+namespace sim {
+
+using vboard::BootRecord;
+using vboard::WaitOutcome;
+using vboard::WaitRecord;
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 std::string_view OutcomeName(WaitOutcome outcome) {
     switch (outcome) {
@@ -31,4 +35,4 @@ Json WaitsJson(const BootRecord& boot) {
     return waits;
 }
 
-} // namespace vboard
+} // namespace sim

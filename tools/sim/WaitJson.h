@@ -5,10 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
-namespace vboard {
+namespace sim {
 
 // [{"function", "attempts", "virtual_ns", "outcome"}], in boot order; "outcome" is "ran_out",
 // "done" or "unfinished", "function" null when no module code polled.
-nlohmann::ordered_json WaitsJson(const BootRecord& boot);
+nlohmann::ordered_json WaitsJson(const vboard::BootRecord& boot);
 
-} // namespace vboard
+} // namespace sim

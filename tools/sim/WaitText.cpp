@@ -1,19 +1,15 @@
 #include "WaitText.h"
 
-#include <cstdio>
+#include "TextForms.h"
+
 #include <string>
 
-namespace vboard {
+namespace sim {
 
-namespace {
-
-std::string Milliseconds(uint64_t ns) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f ms", static_cast<double>(ns) / 1e6);
-    return text;
-}
-
-} // namespace
+using vboard::BootRecord;
+using vboard::MIN_WAIT_ATTEMPTS;
+using vboard::WaitOutcome;
+using vboard::WaitRecord;
 
 std::string_view WaitOutcomeText(WaitOutcome outcome) {
     switch (outcome) {
@@ -35,11 +31,11 @@ void WaitsSection(std::ostream& out, const BootRecord& boot) {
     out << "Waits (" << boot.waits.size() << ", polling runs of " << MIN_WAIT_ATTEMPTS
         << " attempts or more, in boot order)\n";
     for (const WaitRecord& wait : boot.waits) {
-        out << "  " << (wait.function.empty() ? "(not module code)" : wait.function) << ": "
+        out << INDENT << (wait.function.empty() ? "(not module code)" : wait.function) << ": "
             << WaitOutcomeText(wait.outcome) << " after " << wait.attempts << " attempts, "
             << Milliseconds(wait.virtualNs) << " of virtual time from "
             << Milliseconds(wait.startNs) << '\n';
     }
 }
 
-} // namespace vboard
+} // namespace sim

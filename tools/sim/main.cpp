@@ -1,19 +1,37 @@
 // boardinit-sim: boots BoardInitPei on the virtual board and reports what it did.
 #include "BootCommand.h"
+#include "TextForms.h"
 #include "image/ImageBackend.h"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
 #include <algorithm>
+
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// The XIP copies' flash addresses as help and errors spell them: "0xFFD1A920 or 0xFFF2D920";
+// `first` follows the first, the copy the image backend runs by default.
+std::string XipBasesText(std::string_view separator, std::string_view first = "") {
+    std::vector<std::string> bases;
+    for (const uint32_t base : vboard::MODULE_XIP_BASES) {
+        bases.push_back(sim::Hex(base, 8) + std::string(bases.empty() ? first : ""));
+    }
+    return fmt::format("{}", fmt::join(bases, separator));
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
-    using namespace vboard;
+    using namespace sim;
 
     CLI::App app{"Boots BoardInitPei on the virtual board and reports what the module did.",
                  "boardinit-sim"};
@@ -27,8 +45,6 @@ int main(int argc, char** argv) {
         },
         "PATH");
 
-    const std::string firstBase = fmt::format("0x{:08X}", MODULE_XIP_BASES[0]);
-    const std::string secondBase = fmt::format("0x{:08X}", MODULE_XIP_BASES[1]);
     BootOptions options;
     CLI::App* boot = app.add_subcommand(
         "boot", "Boot the module for a scenario (the built-in default scenario without a file).");
@@ -46,19 +62,18 @@ int main(int argc, char** argv) {
         ->type_name("BACKEND")
         ->check(CLI::IsMember({"host", "image"}));
     boot->add_option("--image-base", options.imageBase,
-                     "Which XIP copy the image backend runs: " + firstBase + " (default) or " +
-                         secondBase)
+                     "Which XIP copy the image backend runs: " + XipBasesText(" or ", " (default)"))
         ->type_name("ADDRESS")
         ->check(CLI::Validator(
-            [&](std::string& text) {
+            [](std::string& text) {
                 char* end = nullptr;
                 const unsigned long base = std::strtoul(text.c_str(), &end, 0);
-                const bool known = *end == '\0' && std::ranges::find(MODULE_XIP_BASES, base) !=
-                                                       std::end(MODULE_XIP_BASES);
-                return known ? std::string()
-                             : "expected " + firstBase + " or " + secondBase + ", got " + text;
+                const bool known =
+                    *end == '\0' && std::ranges::find(vboard::MODULE_XIP_BASES, base) !=
+                                        std::end(vboard::MODULE_XIP_BASES);
+                return known ? std::string() : "expected " + XipBasesText(" or ") + ", got " + text;
             },
-            firstBase + "|" + secondBase));
+            XipBasesText("|")));
     boot->add_option("--image-dir", options.imageDir,
                      "Where the image build's outputs are (default: build/image beside bin/)")
         ->type_name("DIR")
