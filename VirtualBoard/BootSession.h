@@ -39,6 +39,7 @@ public:
     StatusCode InstallOverrideGatePpi();
     StatusCode InstallExternalTuningPpi();
     StatusCode InstallResetRequestPpi();
+    StatusCode InstallCachePpi();
     // The PEI dispatcher's call of the module: file handle 0 and the services pointer.
     StatusCode CallEntryPoint();
     // Variable access appears; returns the status of the module's notification on it (its main
@@ -46,7 +47,10 @@ public:
     std::optional<StatusCode> InstallVariablePpi();
     // The outside PCH and memory code after the main sequence (memorycode/MemoryCode.h).
     void RunMemoryCode();
-    // Permanent memory is announced.
+    // The memory code hands over permanent memory: the scenario's resource descriptors go into
+    // the HOB list, then the foundation installs the permanent-memory PPI, whose installation
+    // runs every notification registered on it. Throws BootAbort when the HOB list has no room
+    // left for the descriptors.
     StatusCode InstallPermanentMemory();
 
     // What the boot did so far. Reset and the defect that ended a boot are the caller's to add.

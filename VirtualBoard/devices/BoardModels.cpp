@@ -1,6 +1,7 @@
 #include "devices/BoardModels.h"
 
 #include "devices/EarlierStageBases.h"
+#include "devices/MchScratchPad.h"
 #include "devices/Processor.h"
 
 #include <algorithm>
@@ -61,6 +62,7 @@ BoardModels::BoardModels(const Scenario& scenario, Clock& clock)
                                                MailboxBusy(scenario.memory, MAILBOX_TYPE_MSR607)),
       boardController_(scenario.boardController.strap, scenario.boardController.ready),
       gpio_(scenario, mobile_) {
+    DefineMchScratchPad(hostBridge_.mch());
     smbusHost_.SetStuckBusy(scenario.smbusStuckBusy);
     smbusHost_.SetByteDoneLimit(scenario.smbusByteDoneLimit);
     smbusHost_.SetDataTransactionsHang(scenario.memory.smbusHang);

@@ -1,8 +1,10 @@
 // The processor the module runs on, as CPUID, its MSRs, GETSEC and the TSC show it: the desktop
 // part (signature 0x506E3) beside a full PCH and the mobile one (0x406E3) beside a compact PCH,
 // unless the scenario names another signature. It reports SMX (CPUID leaf 1 ECX bit 6) unless the
-// scenario clears it. Leaves not listed read 0, as do MSRs that have no power-on value here and
-// are never written.
+// scenario clears it. Its highest extended leaf (0x80000008 by default) and physical address
+// width (39 bits) come from the scenario; leaf 0x80000008 answers only when the highest extended
+// leaf reaches it. Leaves not listed read 0, as do MSRs that have no power-on value here and are
+// never written.
 #pragma once
 
 #include "bus/Bus.h"
@@ -15,6 +17,8 @@ namespace vboard {
 inline constexpr uint32_t CPUID_SIGNATURE_DESKTOP = 0x000506E3;
 inline constexpr uint32_t CPUID_SIGNATURE_MOBILE = 0x000406E3;
 inline constexpr uint32_t CPUID_SMX = 1u << 6;
+inline constexpr uint32_t CPUID_MAX_EXTENDED_LEAF = 0x80000000;
+inline constexpr uint32_t CPUID_ADDRESS_SIZES = 0x80000008;
 
 // Power-on MSRs a scenario may override.
 // Feature control: unlocked, every feature (SGX among them) disabled.

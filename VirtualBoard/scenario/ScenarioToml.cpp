@@ -692,6 +692,59 @@ constexpr std::pair<std::string_view, CapsuleState> CAPSULE_STATES[] = {
     {"pending", CapsuleState::Pending},
 };
 
+// Far more descriptors than a memory controller reports; each is a 48-byte HOB.
+constexpr size_t MAX_MEMORY_RESOURCES = 64;
+constexpr int64_t I64_MAX = std::numeric_limits<int64_t>::max();
+
+const std::string RESOURCE_TYPE_EXPECTED =
+    "an integer 0..0xFFFFFFFF or a resource type name (" + ResourceTypeNameList() + ")";
+
+const Rule<ScenarioResource> RESOURCE_RULES[] = {
+    {"type", RESOURCE_TYPE_EXPECTED,
+     [](const Value& value, ScenarioResource& resource) {
+         if (value.node().is_integer()) {
+             resource.type = static_cast<uint32_t>(value.Integer(0, U32_MAX));
+             return;
+         }
+         const auto type = ResourceTypeFromName(value.String());
+         if (!type) {
+             value.Fail();
+         }
+         resource.type = *type;
+     },
+     Presence::Required},
+    {"start", "an integer 0..0x7FFFFFFFFFFFFFFF (the physical start address)",
+     [](const Value& value, ScenarioResource& resource) {
+         resource.start = static_cast<uint64_t>(value.Integer(0, I64_MAX));
+     },
+     Presence::Required},
+    {"length", "an integer 0..0x7FFFFFFFFFFFFFFF (bytes)",
+     [](const Value& value, ScenarioResource& resource) {
+         resource.length = static_cast<uint64_t>(value.Integer(0, I64_MAX));
+     },
+     Presence::Required},
+    {"attribute", "an integer 0..0xFFFFFFFF (the resource attribute bits)",
+     [](const Value& value, ScenarioResource& resource) {
+         resource.attribute = static_cast<uint32_t>(value.Integer(0, U32_MAX));
+     }},
+};
+
+// An empty array is a memory code that reports no descriptor at all.
+std::vector<ScenarioResource> MemoryResources(const Value& value) {
+    std::vector<ScenarioResource> resources;
+    const toml::array* entries = value.node().as_array();
+    if (entries != nullptr && entries->empty()) {
+        return resources;
+    }
+    ReadEntries<ScenarioResource>(
+        value, "memory.resources", RESOURCE_RULES,
+        [&](ScenarioResource resource) { resources.push_back(resource); });
+    if (resources.size() > MAX_MEMORY_RESOURCES) {
+        value.Fail("more than " + std::to_string(MAX_MEMORY_RESOURCES) + " descriptors");
+    }
+    return resources;
+}
+
 const Rule<Scenario> SCENARIO_RULES[] = {
     {"pch.device_id", "an integer 0..0xFFFF (the LPC device id)",
      [](const Value& value, Scenario& scenario) {
@@ -939,6 +992,22 @@ const Rule<Scenario> SCENARIO_RULES[] = {
      }},
     {"memory.cmos", CMOS_TABLE_EXPECTED,
      [](const Value& value, Scenario& scenario) { scenario.memory.cmos = CmosBytes(value); }},
+    {"memory.resources",
+     "an array of inline tables {type, start, length, attribute}, e.g. [{type = "
+     "\"SYSTEM_MEMORY\", start = 0x100000, length = 0x7FF00000, attribute = 0x3C07}]",
+     [](const Value& value, Scenario& scenario) {
+         scenario.memory.resources = MemoryResources(value);
+     }},
+    {"cpu.max_extended_leaf", "an integer 0..0xFFFFFFFF (CPUID leaf 0x80000000 EAX)",
+     [](const Value& value, Scenario& scenario) {
+         scenario.cpu.maxExtendedLeaf = *Uint32(value, 0);
+     }},
+    {"cpu.address_width", "an integer 1..64 (physical address bits, CPUID leaf 0x80000008)",
+     [](const Value& value, Scenario& scenario) {
+         scenario.cpu.addressWidth = static_cast<uint8_t>(value.Integer(1, 64));
+     }},
+    {"ppis.cache", "true or false",
+     [](const Value& value, Scenario& scenario) { scenario.cachePpi = value.Boolean(); }},
     {"memory.debug_hook", "true or false",
      [](const Value& value, Scenario& scenario) { scenario.memory.debugHook = value.Boolean(); }},
     {"memory.rtc.year", "an integer 2000..2099",

@@ -3,6 +3,7 @@
 #include "BoardJson.h"
 #include "DefaultStoreJson.h"
 #include "GpioJson.h"
+#include "HobJson.h"
 #include "JsonForms.h"
 #include "MemoryInitJson.h"
 #include "MemoryJson.h"
@@ -17,6 +18,7 @@
 namespace sim {
 
 using vboard::BootRecord;
+using vboard::CacheRequest;
 using vboard::FormatGuid;
 using vboard::GuidName;
 
@@ -55,6 +57,7 @@ Json Hobs(const BootRecord& boot) {
             }
         }
         entry["data"] = HexBytes(hob.data);
+        AddDecodedHobFields(entry, hob);
         hobs.push_back(std::move(entry));
     }
     return hobs;
@@ -88,6 +91,27 @@ Json ResetsRequested(const BootRecord& boot) {
     Json requests = Json::array();
     for (const auto& request : boot.resetsRequested) {
         requests.push_back({{"type", request.type}});
+    }
+    return requests;
+}
+
+Json CacheRequests(const BootRecord& boot) {
+    Json requests = Json::array();
+    for (const auto& request : boot.cacheRequests) {
+        switch (request.op) {
+        case CacheRequest::Op::Reset:
+            requests.push_back({{"op", "reset"}});
+            break;
+        case CacheRequest::Op::Set:
+            requests.push_back({{"op", "set"},
+                                {"base", request.base},
+                                {"length", request.length},
+                                {"type", request.type}});
+            break;
+        case CacheRequest::Op::Activate:
+            requests.push_back({{"op", "activate"}});
+            break;
+        }
     }
     return requests;
 }
@@ -126,6 +150,7 @@ constexpr Member MEMBERS[] = {
     {"gpio", GpioJson},
     {"reset", Reset},
     {"resets_requested", ResetsRequested},
+    {"cache_requests", CacheRequests},
     {"waits", WaitsJson},
     {"defects", [](const BootRecord& boot) { return Json(boot.defects); }},
     {"stats", Stats},
