@@ -25,8 +25,8 @@
 #include <tuple>
 #include <vector>
 
-// The pool's share of PEI memory: above the HOB list's capacity to the top. An address past it
-// is not a pool address, whatever lies there on the host.
+// The pool is the top of PEI memory, above the HOB list. Only an address inside it is a pool
+// address: on the host the allocator may place other guest regions just above the pool.
 inline constexpr uint32_t POOL_SIZE = vboard::PEI_MEMORY_SIZE - vboard::HOB_LIST_CAPACITY;
 
 struct Booted {
