@@ -57,6 +57,7 @@ private:
     std::unique_ptr<OtherModules> modules_;
     std::optional<ScopedHostBus> hostBus_;
     std::optional<StatusCode> entryStatus_;
+    std::optional<CallTime> entryTime_;
     std::optional<StatusCode> mainSequenceStatus_;
 };
 

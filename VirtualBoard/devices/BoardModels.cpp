@@ -47,8 +47,8 @@ BoardModels::BoardModels(const Scenario& scenario, Clock& clock)
             scenario.pch.rootPortConfig, scenario.pch.rootPortLaneConfig),
       tco_(clock), lpc_(scenario.lpcDeviceId, scenario.lpcRevisionId), acpi_(clock),
       pmc_(PchFunctionId(scenario.lpcDeviceId, 0x21), scenario.lpcRevisionId, acpi_),
-      smbus_(PchFunctionId(scenario.lpcDeviceId, 0x23), scenario.lpcRevisionId,
-             scenario.smbusFunctionPresent, smbusHost_),
+      postCodes_(clock), smbus_(PchFunctionId(scenario.lpcDeviceId, 0x23), scenario.lpcRevisionId,
+                                scenario.smbusFunctionPresent, smbusHost_),
       fruPresent_(scenario.fru.present), fruEeprom_(FruContents(scenario.fru)),
       boardController_(scenario.boardController.strap, scenario.boardController.ready),
       gpio_(scenario, mobile_) {
