@@ -149,7 +149,7 @@ std::string Ppis(const BootRecord& boot) {
 }
 
 std::string Hobs(const BootRecord& boot) {
-    std::string body = Paragraph(std::to_string(boot.hobs.size()) + " HOBs, in list order.", "") +
+    std::string body = Paragraph(std::to_string(boot.hobs.size()) + " HOBs, in list order.") +
                        "<div id=\"hob-list\">\n";
     for (size_t i = 0; i < boot.hobs.size(); ++i) {
         const HobRecord& hob = boot.hobs[i];
