@@ -252,7 +252,8 @@ def check_filters(browser, profile, page, data):
         key = (data["devices"][record[3]], record[2])
         counts[key] = counts.get(key, 0) + 1
     # A device of more than one kind, filtered by device, by kind and by both.
-    device, kind = next((d, k) for (d, k) in counts if d.startswith("PCI") and k == "mem write")
+    device, kind = next((d, k) for (d, k) in counts
+                        if d.startswith("PCI") and k == "mem write" and (d, "mem read") in counts)
     cases = [({"device": device}, lambda d, k: d == device),
              ({"kind": "tsc"}, lambda d, k: k == "tsc"),
              ({"device": device, "kind": kind}, lambda d, k: d == device and k == kind)]
