@@ -4,6 +4,7 @@
 #include "DefaultStoreText.h"
 #include "GpioText.h"
 #include "HobText.h"
+#include "MemoryInitText.h"
 #include "MemoryText.h"
 #include "PchText.h"
 #include "RecordRows.h"
@@ -259,6 +260,7 @@ constexpr Section SECTIONS[] = {Heading,
                                 Hobs,
                                 Records,
                                 MemoryPolicySection,
+                                MemoryInitSection,
                                 FruEepromSection,
                                 BoardIdentificationSection,
                                 ConsoleSelectionSection,
