@@ -21,7 +21,7 @@ CHROMIUM_TIMEOUT_S = 90
 TOOL_TIMEOUT_S = 120
 SCENARIO_NAME = "<b id='injected'>page</b> & \"quotes\""
 SECTIONS = {"summary": "Boot", "timeline": "Timeline", "ppis": "PPIs", "hobs": "HOBs",
-            "records": "Published records", "pads": "Pad map", "expanders": "Expander pins",
+            "records": "Published records", "pads": "Pad map", "expanders": "Expander pins", "memory-code": "Memory-code stand-in",
             "trace": "Access trace"}
 WINDOW = (1280, 2000)
 
@@ -145,6 +145,7 @@ def main():
         check_timeline(dom, boot)
         check_records_and_hobs(dom, boot)
         check_pads_and_expanders(dom, boot)
+        check_memory_code(dom, boot)
         check_trace_cap(dom, data)
         check_filters(browser, profile, page, data)
 
@@ -237,6 +238,13 @@ def check_pads_and_expanders(dom, boot):
     # Expander 0x23: configuration 0xFFF000, output 0x000FFF.
     check(len(pins) == 24 and pins[0][1:3] == ["output", "1"] and pins[12][1] == "input",
           "expander 0x23 pins: " + str(pins[:1] + pins[12:13]))
+
+
+def check_memory_code(dom, boot):
+    rows = [cells(row) for row in dom.find("table", id="memory-code-table")[0]
+            .find("tbody")[0].find("tr")]
+    check([row[1] for row in rows] == boot["memory_init"]["services"],
+          "the memory code's calls differ from the boot's")
 
 
 def check_trace_cap(dom, data):

@@ -92,6 +92,11 @@ std::vector<TimelineEvent> BootTimeline(const BootRecord& boot) {
         events.push_back({boot.postCodeTimesNs[i], std::nullopt, TimelineLane::PostCode,
                           "POST code " + Hex(boot.postCodes[i], 4), ""});
     }
+    if (boot.memoryInit) {
+        events.push_back({boot.memoryInit->startNs, std::nullopt, TimelineLane::Call,
+                          "memory-code stand-in began",
+                          std::to_string(boot.memoryInit->calls.size()) + " service calls"});
+    }
     if (boot.reset) {
         events.push_back({boot.virtualTimeNs, std::nullopt, TimelineLane::Reset, "platform reset",
                           Hex(boot.reset->value, 2) + " written to port " +

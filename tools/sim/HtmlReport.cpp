@@ -6,6 +6,7 @@
 #include "HobText.h"
 #include "HtmlForms.h"
 #include "JsonForms.h"
+#include "MemoryInitText.h"
 #include "RecordRows.h"
 #include "Records.h"
 #include "TextForms.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 
 namespace sim {
@@ -273,6 +275,29 @@ std::string Expanders(const BootRecord& boot) {
     return Section("expanders", "Expander pins", body);
 }
 
+// The services the memory-code stand-in called, with what each returned, and below them the
+// text report's account of its run.
+std::string MemoryCode(const BootRecord& boot) {
+    if (!boot.memoryInit) {
+        return Section("memory-code", "Memory-code stand-in",
+                       Paragraph("The memory code did not run in this boot."));
+    }
+    std::string rows;
+    for (size_t i = 0; i < boot.memoryInit->calls.size(); ++i) {
+        const auto& call = boot.memoryInit->calls[i];
+        rows += TableRow({std::to_string(i + 1), call.service,
+                          call.result ? Hex(*call.result, 8) : std::string("-")});
+    }
+    std::ostringstream text;
+    MemoryInitSection(text, boot);
+    return Section("memory-code", "Memory-code stand-in",
+                   Paragraph(fmt::format("{} service calls from {}.", boot.memoryInit->calls.size(),
+                                         Microseconds(boot.memoryInit->startNs))) +
+                       Table("memory-code-table", {"#", "service", "result"}, rows) +
+                       "<details><summary>the run as the text report shows it</summary><pre>" +
+                       Escape(text.str()) + "</pre></details>\n");
+}
+
 // The kept accesses as compact rows for the page's script: seq, time, kind, device index,
 // width, address, value, unclaimed. Numbers wider than a script's exact integers go as text.
 std::string TraceData(const std::vector<TraceRecord>& records, uint64_t accessCount) {
@@ -334,9 +359,11 @@ void WriteHtmlReport(std::ostream& out, const BootRecord& boot,
         << "</h1>\n<nav><a href=\"#summary\">Boot</a> <a href=\"#timeline\">Timeline</a> "
         << "<a href=\"#ppis\">PPIs</a> <a href=\"#hobs\">HOBs</a> "
         << "<a href=\"#records\">Records</a> <a href=\"#pads\">Pads</a> "
-        << "<a href=\"#expanders\">Expanders</a> <a href=\"#trace\">Trace</a></nav>\n"
+        << "<a href=\"#expanders\">Expanders</a> "
+        << "<a href=\"#memory-code\">Memory code</a> <a href=\"#trace\">Trace</a></nav>\n"
         << Summary(boot) << Timeline(boot) << Ppis(boot) << Hobs(boot) << PublishedRecords(boot)
-        << PadMap(boot) << Expanders(boot) << AccessTrace(records, accessCount) << "<script>\n"
+        << PadMap(boot) << Expanders(boot) << MemoryCode(boot) << AccessTrace(records, accessCount)
+        << "<script>\n"
         << BOOT_PAGE_JS << "</script>\n</body>\n</html>\n";
 }
 
