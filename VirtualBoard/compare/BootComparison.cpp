@@ -170,6 +170,15 @@ void CompareRecords(const Booted& image, const Booted& host, Differences& out) {
                       "reset request " + std::to_string(i));
         }
     }
+    if (out.SameLength(a.cacheRequests.size(), b.cacheRequests.size(), "cache requests")) {
+        for (size_t i = 0; i < a.cacheRequests.size(); ++i) {
+            const CacheRequest& x = a.cacheRequests[i];
+            const CacheRequest& y = b.cacheRequests[i];
+            out.Check(std::tie(x.op, x.base, x.length, x.type) ==
+                          std::tie(y.op, y.base, y.length, y.type),
+                      "cache request " + std::to_string(i));
+        }
+    }
     if (out.SameLength(a.pcd.size(), b.pcd.size(), "PCD calls")) {
         for (size_t i = 0; i < a.pcd.size(); ++i) {
             out.Check(std::tie(a.pcd[i].token, a.pcd[i].value) ==
