@@ -121,5 +121,18 @@ TEST(Matrix, AMissingOrEmptyFolderIsStatusTwo) {
     EXPECT_THAT(run.err, HasSubstr("no scenarios"));
 }
 
+TEST(Matrix, TheProgressBarIsDrawnOnlyWhenAskedAndClearedAtTheEnd) {
+    const auto folder = FolderWith("matrix-progress", "name = \"fine\"\n");
+    MatrixOptions options = InFolder(folder.string(), false);
+    const MatrixRun quiet = Matrix(options);
+    options.progress = true;
+    const MatrixRun shown = Matrix(options);
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_THAT(shown.err, HasSubstr("] 1/1 fine"));
+    EXPECT_THAT(shown.err, testing::EndsWith("\r\x1b[K"));
+    EXPECT_EQ(shown.out, quiet.out);
+}
+
 } // namespace
 } // namespace sim

@@ -14,9 +14,10 @@ inline void AddMatrixOptions(CLI::App& matrix, MatrixOptions& options, const CLI
                         DEFAULT_MATRIX_FOLDER + " in the working directory, when there is one)")
         ->type_name("DIR")
         ->check(path);
-    matrix.add_flag("!--no-built-in", options.builtIn,
-                    "Boot only the folder's scenarios, not the built-in set (every board name, "
-                    "strap case, boot path and PCH series)");
+    matrix.add_flag_callback(
+        "--no-built-in", [&options] { options.builtIn = false; },
+        "Boot only the folder's scenarios, not the built-in set (every board name, strap case, "
+        "boot path and PCH series)");
     matrix
         .add_option("--jobs,-j", options.jobs,
                     "Scenarios booted at a time (default: one per "
