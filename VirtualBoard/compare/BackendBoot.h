@@ -36,7 +36,9 @@ using GuestMaker = std::function<std::unique_ptr<Guest>(Bus&)>;
 // Adjusts the board's models before the module runs (wake status, power loss...).
 using PowerOn = std::function<void(BoardModels&)>;
 
-// Builds its own board and guest, so boots on several threads at once share nothing.
+// Each boot builds its own board and guest: image boots on several threads share nothing (one
+// emulator engine each). Host-build guests share the process's pool of service entries
+// (guest/ServiceThunks.h), about three boots' worth: run host boots one at a time.
 Booted BootWith(const Scenario& scenario, const GuestMaker& make, const PowerOn& powerOn = {});
 Booted BootOnHost(const Scenario& scenario, const PowerOn& powerOn = {});
 // The XIP copy for `base` from the image build's outputs in `imageDir`.

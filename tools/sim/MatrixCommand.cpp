@@ -77,12 +77,20 @@ std::string PublishedBoard(const vboard::BootRecord& record) {
     return "-";
 }
 
-MatrixRow BootRow(const Scenario& scenario, const std::string& imageDir) {
+// Host-build guests take their service entries from one process-wide pool of
+// SERVICE_THUNK_COUNT, and a boot binds about 80 of them: one host boot at a time. Image boots,
+// each with its own emulator engine, run side by side.
+Booted BootOnHostAlone(const Scenario& scenario, std::mutex& hostBoots) {
+    const std::lock_guard lock(hostBoots);
+    return vboard::BootOnHost(scenario);
+}
+
+MatrixRow BootRow(const Scenario& scenario, const std::string& imageDir, std::mutex& hostBoots) {
     MatrixRow row;
     row.scenario = scenario.name;
     try {
         const Booted image = vboard::BootOnImageIn(scenario, imageDir, vboard::MODULE_XIP_BASES[0]);
-        row.differences = vboard::BootDifferences(image, vboard::BootOnHost(scenario));
+        row.differences = vboard::BootDifferences(image, BootOnHostAlone(scenario, hostBoots));
         const vboard::BootRecord& record = image.record;
         row.board = PublishedBoard(record);
         row.bootMode = BootModeText(record.bootMode);
@@ -120,12 +128,13 @@ std::vector<MatrixRow> BootAll(const std::vector<Scenario>& scenarios, const Mat
     std::atomic<size_t> next = 0;
     size_t done = 0;
     std::mutex progress;
+    std::mutex hostBoots;
     {
         std::vector<std::jthread> workers;
         for (size_t worker = 0; worker < jobs; ++worker) {
             workers.emplace_back([&] {
                 for (size_t i = next++; i < scenarios.size(); i = next++) {
-                    rows[i] = BootRow(scenarios[i], imageDir);
+                    rows[i] = BootRow(scenarios[i], imageDir, hostBoots);
                     if (options.progress) {
                         const std::lock_guard lock(progress);
                         DrawProgress(err, ++done, scenarios.size(), scenarios[i].name);
