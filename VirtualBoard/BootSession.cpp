@@ -11,6 +11,7 @@
 #include "bus/BootAbort.h"
 #include "devices/BoardModels.h"
 #include "firmware-volume/BoardFlash.h"
+#include "memorycode/MemoryCode.h"
 #include "pi/Guids.h"
 
 #include <array>
@@ -109,6 +110,11 @@ std::optional<StatusCode> BootSession::InstallVariablePpi() {
     return mainSequenceStatus_;
 }
 
+void BootSession::RunMemoryCode() {
+    vboard::RunMemoryCode(guest_, board_.bus(), board_.models(), *foundation_, board_.scenario(),
+                          memoryInit_.emplace());
+}
+
 StatusCode BootSession::InstallPermanentMemory() {
     for (const ScenarioResource& resource : board_.scenario().memory.resources) {
         if (!foundation_->hobs().AddResourceDescriptor(resource.type, resource.attribute,
@@ -137,6 +143,11 @@ BootRecord BootSession::Record() const {
     record.resetsRequested = modules_->resetRequest().Requests();
     record.cacheRequests = modules_->cache().Requests();
     record.board = ObserveBoard(board_.models());
+    if (memoryInit_) {
+        // Board identification's findings end where the outside memory code begins.
+        record.board.smbus.resize(memoryInit_->boardSmbusTransactions);
+        record.board.smbusStuckReads = memoryInit_->boardSmbusStuckReads;
+    }
     record.pch = ObservePch(board_.models(), board_.scenario(), *modules_);
     record.gpio = ObserveGpio(board_.models());
     for (const ScenarioVariable& variable : board_.scenario().variables) {
@@ -147,6 +158,7 @@ BootRecord BootSession::Record() const {
     }
     record.memory = ObserveMemory(record.ppis, guest_, *modules_);
     AddMemoryPolicyData(record);
+    record.memoryInit = memoryInit_;
     for (const ObservedWait& wait : board_.bus().waits().Waits()) {
         record.waits.push_back({.function = guest_.ModuleFunctionAt(wait.caller),
                                 .attempts = wait.attempts,

@@ -29,6 +29,10 @@ constexpr PointerField MEMORY_POLICY_POOL_POINTERS[] = {
 };
 constexpr PointerField MEMORY_POLICY_CODE_POINTERS = {
     offsetof(MemoryPolicyRecord, Block5.Callbacks), sizeof(MemoryInitCallbacks)};
+// The memory code's own debug hook, a board entry wherever each backend put it: both there or
+// both absent.
+constexpr PointerField MEMORY_POLICY_HOOK_POINTER = {
+    offsetof(MemoryPolicyRecord, Block5.DebugHookFunction), 4};
 
 bool SameGuid(const Guid& a, const Guid& b) {
     return std::memcmp(&a, &b, sizeof(Guid)) == 0;
@@ -133,6 +137,13 @@ void CompareMemoryPolicy(const BootRecord& a, const BootRecord& b, Differences& 
         std::memset(left.data() + field.offset, 0, field.size);
         std::memset(right.data() + field.offset, 0, field.size);
     }
+    out.Check((RecordWord(left, MEMORY_POLICY_HOOK_POINTER.offset) != 0) ==
+                  (RecordWord(right, MEMORY_POLICY_HOOK_POINTER.offset) != 0),
+              "memory policy: debug hook");
+    std::memset(left.data() + MEMORY_POLICY_HOOK_POINTER.offset, 0,
+                MEMORY_POLICY_HOOK_POINTER.size);
+    std::memset(right.data() + MEMORY_POLICY_HOOK_POINTER.offset, 0,
+                MEMORY_POLICY_HOOK_POINTER.size);
     out.Check(x.callbackNames == y.callbackNames, "memory policy: callbacks");
     std::memset(left.data() + MEMORY_POLICY_CODE_POINTERS.offset, 0,
                 MEMORY_POLICY_CODE_POINTERS.size);

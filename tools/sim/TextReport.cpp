@@ -4,6 +4,7 @@
 #include "DefaultStoreText.h"
 #include "GpioText.h"
 #include "HobText.h"
+#include "MemoryInitText.h"
 #include "MemoryText.h"
 #include "PchText.h"
 #include "Records.h"
@@ -323,6 +324,7 @@ constexpr Section SECTIONS[] = {Heading,
                                 Hobs,
                                 Records,
                                 MemoryPolicySection,
+                                MemoryInitSection,
                                 FruEepromSection,
                                 BoardIdentificationSection,
                                 ConsoleSelectionSection,
