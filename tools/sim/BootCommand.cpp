@@ -37,12 +37,6 @@ Scenario LoadScenario(const BootOptions& options) {
                                         : LoadScenarioToml(options.scenarioFile, DefaultScenario());
 }
 
-// The image build's outputs: build/image beside the tool's build/bin.
-std::string DefaultImageDir() {
-    return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "image")
-        .string();
-}
-
 std::unique_ptr<Guest> MakeGuest(const BootOptions& options, Bus& bus) {
     if (options.backend == "host") {
         return MakeHostGuest();
@@ -148,6 +142,11 @@ int RunBoot(const BootOptions& options, std::ostream& out, std::ostream& err) {
         WriteTextReport(out, boot);
     }
     return boot.defects.empty() ? EXIT_BOOT_COMPLETED : EXIT_BOOT_DEFECTS;
+}
+
+std::string DefaultImageDir() {
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "image")
+        .string();
 }
 
 void WriteErrorLine(std::ostream& err, std::string_view message) {

@@ -29,6 +29,9 @@ struct BootOptions {
 // Reports to `out`, and bad input as one line to `err`. Internal errors propagate.
 int RunBoot(const BootOptions& options, std::ostream& out, std::ostream& err);
 
+// The image build's outputs: build/image beside the tool's build/bin.
+std::string DefaultImageDir();
+
 // "boardinit-sim: <message>" on one line, whatever the message quotes.
 void WriteErrorLine(std::ostream& err, std::string_view message);
 

@@ -1,5 +1,7 @@
 // boardinit-sim: boots BoardInitPei on the virtual board and reports what it did.
 #include "BootCommand.h"
+#include "DiffCli.h"
+#include "MatrixCli.h"
 #include "TextForms.h"
 #include "image/ImageBackend.h"
 
@@ -14,6 +16,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -89,6 +92,14 @@ int main(int argc, char** argv) {
         "file, trace file or page file (one that is the scenario or cannot be written; one\n"
         "message on stderr), 3 the boot recorded defects.");
 
+    MatrixOptions matrixOptions;
+    CLI::App* matrix = app.add_subcommand(
+        "matrix", "Boot every scenario of a folder and the built-in set on both backends");
+    AddMatrixOptions(*matrix, matrixOptions, path);
+    DiffOptions diffOptions;
+    CLI::App* diff = app.add_subcommand("diff", "Boot two scenarios and show what differs");
+    AddDiffOptions(*diff, diffOptions, path);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& help) {
@@ -99,6 +110,13 @@ int main(int argc, char** argv) {
     }
 
     try {
+        if (matrix->parsed()) {
+            matrixOptions.progress = isatty(STDERR_FILENO) != 0;
+            return RunMatrix(matrixOptions, std::cout, std::cerr);
+        }
+        if (diff->parsed()) {
+            return RunDiff(diffOptions, std::cout, std::cerr);
+        }
         return RunBoot(options, std::cout, std::cerr);
     } catch (const std::exception& error) {
         WriteErrorLine(std::cerr, std::string("internal error: ") + error.what());
