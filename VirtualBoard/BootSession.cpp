@@ -5,6 +5,7 @@
 #include "ObserveBoard.h"
 #include "ObserveGpio.h"
 #include "ObserveLinkedRecords.h"
+#include "ObserveLocks.h"
 #include "ObserveMemory.h"
 #include "ObservePch.h"
 #include "ObservePolicies.h"
@@ -126,6 +127,7 @@ BootRecord BootSession::Record() const {
     record.board = ObserveBoard(board_.models());
     record.pch = ObservePch(board_.models(), board_.scenario(), *modules_);
     record.gpio = ObserveGpio(board_.models());
+    record.locks = ObserveLocks(board_.models(), board_.scenario());
     for (const ScenarioVariable& variable : board_.scenario().variables) {
         if (variable.name == u"OsProfile" &&
             std::memcmp(&variable.guid, &OS_PROFILE_VARIABLE_GUID, sizeof(Guid)) == 0) {

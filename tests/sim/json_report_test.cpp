@@ -41,6 +41,7 @@ TEST(JsonReport, MembersInContractOrder) {
                                               "reset",
                                               "resets_requested",
                                               "waits",
+                                              "audit",
                                               "defects",
                                               "stats"}));
 }

@@ -1,5 +1,6 @@
 #include "JsonReport.h"
 
+#include "AuditJson.h"
 #include "BoardJson.h"
 #include "DefaultStoreJson.h"
 #include "GpioJson.h"
@@ -125,6 +126,7 @@ constexpr Member MEMBERS[] = {
     {"reset", Reset},
     {"resets_requested", ResetsRequested},
     {"waits", WaitsJson},
+    {"audit", AuditJson},
     {"defects", [](const BootRecord& boot) { return Json(boot.defects); }},
     {"stats", Stats},
 };

@@ -1,5 +1,6 @@
 #include "TextReport.h"
 
+#include "AuditText.h"
 #include "BoardText.h"
 #include "DefaultStoreText.h"
 #include "GpioText.h"
@@ -294,6 +295,7 @@ constexpr Section SECTIONS[] = {Heading,
                                 Reset,
                                 ResetsRequested,
                                 WaitsSection,
+                                AuditSection,
                                 Defects,
                                 Totals};
 
