@@ -48,6 +48,9 @@ BootRecord Board::Boot(Guest& guest) {
         if (scenario_.resetRequestPpi) {
             session->InstallResetRequestPpi();
         }
+        if (scenario_.cachePpi) {
+            session->InstallCachePpi();
+        }
         if (scenario_.memory.overrideGate) {
             session->InstallOverrideGatePpi();
         }

@@ -62,6 +62,15 @@ struct ResetRequestRecord {
     uint32_t type = 0;
 };
 
+// A call of the cache PPI: ResetCache, SetCache(base, length, type) or ActivateCache.
+struct CacheRequest {
+    enum class Op { Reset, Set, Activate };
+    Op op = Op::Reset;
+    uint64_t base = 0; // SetCache only
+    uint64_t length = 0;
+    uint32_t type = 0; // IA-32 memory type: 0 uncacheable, 5 write-protected, 6 write-back
+};
+
 struct ResetRecord {
     uint16_t port = 0;
     uint32_t value = 0;
@@ -123,6 +132,7 @@ struct BootRecord {
     std::vector<PcdRecord> pcd;  // call order
     std::optional<ResetRecord> reset;
     std::vector<ResetRequestRecord> resetsRequested; // call order
+    std::vector<CacheRequest> cacheRequests;         // call order
     BoardObservations board;
     PchObservations pch;
     GpioObservations gpio;

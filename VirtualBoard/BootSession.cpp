@@ -9,6 +9,7 @@
 #include "ObserveMemory.h"
 #include "ObservePch.h"
 #include "ObservePolicies.h"
+#include "bus/BootAbort.h"
 #include "devices/BoardModels.h"
 #include "firmware-volume/BoardFlash.h"
 #include "pi/Guids.h"
@@ -81,6 +82,10 @@ StatusCode BootSession::InstallResetRequestPpi() {
     return modules_->InstallResetRequestPpi();
 }
 
+StatusCode BootSession::InstallCachePpi() {
+    return modules_->InstallCachePpi();
+}
+
 StatusCode BootSession::InstallOverrideGatePpi() {
     return modules_->InstallOverrideGatePpi();
 }
@@ -106,6 +111,13 @@ std::optional<StatusCode> BootSession::InstallVariablePpi() {
 }
 
 StatusCode BootSession::InstallPermanentMemory() {
+    for (const ScenarioResource& resource : board_.scenario().memory.resources) {
+        if (!foundation_->hobs().AddResourceDescriptor(resource.type, resource.attribute,
+                                                       resource.start, resource.length)) {
+            throw BootAbort("the HOB list has no room for the resource descriptors of permanent "
+                            "memory");
+        }
+    }
     return foundation_->InstallPermanentMemoryPpi();
 }
 
@@ -124,6 +136,7 @@ BootRecord BootSession::Record() const {
     record.hobs = foundation_->hobs().Decode(hobDefects);
     record.pcd = modules_->pcd().Calls();
     record.resetsRequested = modules_->resetRequest().Requests();
+    record.cacheRequests = modules_->cache().Requests();
     record.board = ObserveBoard(board_.models());
     record.pch = ObservePch(board_.models(), board_.scenario(), *modules_);
     record.gpio = ObserveGpio(board_.models());

@@ -39,12 +39,16 @@ public:
     StatusCode InstallOverrideGatePpi();
     StatusCode InstallExternalTuningPpi();
     StatusCode InstallResetRequestPpi();
+    StatusCode InstallCachePpi();
     // The PEI dispatcher's call of the module: file handle 0 and the services pointer.
     StatusCode CallEntryPoint();
     // Variable access appears; returns the status of the module's notification on it (its main
     // sequence), or nothing when the module registered none.
     std::optional<StatusCode> InstallVariablePpi();
-    // Permanent memory is announced.
+    // The memory code hands over permanent memory: the scenario's resource descriptors go into
+    // the HOB list, then the foundation installs the permanent-memory PPI, whose installation
+    // runs every notification registered on it. Throws BootAbort when the HOB list has no room
+    // left for the descriptors.
     StatusCode InstallPermanentMemory();
 
     // What the boot did so far. Reset and the defect that ended a boot are the caller's to add.

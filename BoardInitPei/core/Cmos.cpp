@@ -2,9 +2,13 @@
 
 #include "core/HwAccess.h"
 
+uint8_t CmosReadByteThrough(uint16_t indexPort, uint16_t dataPort, uint8_t index) {
+    IoWrite8(indexPort, index);
+    return IoRead8(dataPort);
+}
+
 uint8_t CmosReadByte(uint8_t index) {
-    IoWrite8(CMOS_INDEX_PORT, index);
-    return IoRead8(CMOS_DATA_PORT);
+    return CmosReadByteThrough(CMOS_INDEX_PORT, CMOS_DATA_PORT, index);
 }
 
 void CmosWriteByte(uint8_t index, uint8_t value) {

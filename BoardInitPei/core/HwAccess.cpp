@@ -150,7 +150,6 @@ uint32_t RandomNumber32() {
     return delivered ? value : 0;
 }
 
-constexpr uint32_t CPUID_VERSION_INFO = 1;
 constexpr uint32_t CPUID1_ECX_SMX = 1u << 6;
 constexpr uint32_t CR4_SMXE = 1u << 14;
 

@@ -27,6 +27,8 @@ uint32_t MmioWrite32(uint32_t address, uint32_t value);
 uint64_t MmioWrite64(uint32_t address, uint64_t value);
 
 void Cpuid(uint32_t leaf, uint32_t* eax, uint32_t* ebx, uint32_t* ecx, uint32_t* edx);
+// CPUID leaf 1: the processor signature in EAX, the feature flags in ECX and EDX.
+inline constexpr uint32_t CPUID_VERSION_INFO = 1;
 
 struct [[gnu::packed]] IdtrImage {
     uint16_t Limit;

@@ -107,8 +107,8 @@ StatusCode ReadOnlyVariableReadyCallback(PeiServices*, const NotifyDescriptor*, 
 
     // Without a default store later phases use the variables in flash.
     (void)LoadDefaultVariableStore(static_cast<const ReadOnlyVariable2Ppi*>(ppi));
-    (void)DetermineBootMode(); // always succeeds
-    InstallSiliconPolicies();
+    (void)DetermineBootMode();      // always succeeds
+    (void)InstallSiliconPolicies(); // a policy that is not installed stops no later step
     RunBoardGpioSteps();
 
     // The memory policy is installed by now, so the foundation runs its callback inside this call.

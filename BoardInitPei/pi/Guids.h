@@ -81,7 +81,6 @@ inline constexpr Guid BOOT_STATE_VARIABLE_GUID = {
 // The board's set-up options ("SoftwareGuardTech", "SgxSwPrmrr", "MeOptions", "PciePwrMgmt"...).
 inline constexpr Guid BOARD_SETUP_VARIABLE_GUID = {
     0xFB3B9ECE, 0x4ABA, 0x4933, {0xB4, 0x9D, 0xB4, 0xD6, 0x7D, 0x89, 0x23, 0x51}};
-inline constexpr Guid PCIE_POWER_MANAGEMENT_VARIABLE_GUID = BOARD_SETUP_VARIABLE_GUID;
 // "EPCSW": the enclave page cache size software asks for.
 inline constexpr Guid EPC_SOFTWARE_VARIABLE_GUID = {
     0xD69A279B, 0x58EB, 0x45D1, {0xA1, 0x48, 0x77, 0x1B, 0xB9, 0xEB, 0x52, 0x51}};

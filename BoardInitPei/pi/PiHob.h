@@ -46,11 +46,17 @@ struct HobGuidType {
 static_assert(sizeof(HobGuidType) == 24);
 static_assert(offsetof(HobGuidType, Name) == 8);
 
-// Resource types and attributes used by the module's descriptor HOBs.
+// Resource types and attributes the module builds or reads in descriptor HOBs.
+inline constexpr uint32_t RESOURCE_SYSTEM_MEMORY = 0;
 inline constexpr uint32_t RESOURCE_MEMORY_MAPPED_IO = 1;
-inline constexpr uint32_t RESOURCE_ATTRIBUTE_PRESENT = 0x001;
-inline constexpr uint32_t RESOURCE_ATTRIBUTE_INITIALIZED = 0x002;
-inline constexpr uint32_t RESOURCE_ATTRIBUTE_UNCACHEABLE = 0x400;
+inline constexpr uint32_t RESOURCE_MEMORY_RESERVED = 5;
+inline constexpr uint32_t RESOURCE_ATTRIBUTE_PRESENT = 0x0001;
+inline constexpr uint32_t RESOURCE_ATTRIBUTE_INITIALIZED = 0x0002;
+inline constexpr uint32_t RESOURCE_ATTRIBUTE_TESTED = 0x0004;
+inline constexpr uint32_t RESOURCE_ATTRIBUTE_UNCACHEABLE = 0x0400;
+inline constexpr uint32_t RESOURCE_ATTRIBUTE_WRITE_COMBINEABLE = 0x0800;
+inline constexpr uint32_t RESOURCE_ATTRIBUTE_WRITE_THROUGH_CACHEABLE = 0x1000;
+inline constexpr uint32_t RESOURCE_ATTRIBUTE_WRITE_BACK_CACHEABLE = 0x2000;
 
 struct HobResourceDescriptor {
     HobHeader Header;

@@ -81,3 +81,17 @@ struct OverrideGatePpi {
     uint8_t (*OverrideGateBlocked)();
 };
 static_assert(sizeof(OverrideGatePpi) == 8 && offsetof(OverrideGatePpi, OverrideGateBlocked) == 4);
+
+// The cache PPI of another module: it collects memory-type ranges for the processor's cache
+// control and programs them when activated. Every entry takes the interface first.
+inline constexpr uint32_t CACHE_TYPE_UNCACHEABLE = 0;
+inline constexpr uint32_t CACHE_TYPE_WRITE_PROTECTED = 5;
+inline constexpr uint32_t CACHE_TYPE_WRITE_BACK = 6;
+
+struct CachePpi {
+    StatusCode (*SetCache)(const CachePpi* self, uint64_t base, uint64_t length, uint32_t type);
+    StatusCode (*ResetCache)(const CachePpi* self);
+    StatusCode (*ActivateCache)(const CachePpi* self);
+};
+static_assert(sizeof(CachePpi) == 12);
+static_assert(offsetof(CachePpi, ResetCache) == 4 && offsetof(CachePpi, ActivateCache) == 8);

@@ -16,6 +16,7 @@ inline constexpr StatusCode STATUS_DEVICE_ERROR = 0x80000007;
 inline constexpr StatusCode STATUS_OUT_OF_RESOURCES = 0x80000009;
 inline constexpr StatusCode STATUS_NOT_FOUND = 0x8000000E;
 inline constexpr StatusCode STATUS_TIMEOUT = 0x80000012;
+inline constexpr StatusCode STATUS_CRC_ERROR = 0x8000001B;
 
 constexpr bool StatusIsError(StatusCode status) {
     return (status & 0x80000000u) != 0;

@@ -14,13 +14,20 @@ namespace {
 // GETSEC[CAPABILITIES] bit 0: the chipset supports safer-mode extensions.
 constexpr BitField GETSEC_CAPABILITY_CHIPSET_PRESENT = Bit(0);
 
-// PMC register 0xA4 as the CPU policy update acknowledges it, byte by byte: bit 1 (the power
-// failure status) is written back as 1 in byte 0xA4; when bit 14 is set, byte 0xA5 is written
-// with its bit 1 (register bit 9) cleared and its bit 6 (register bit 14) set.
-constexpr uint32_t PMC_REG_POWER_FLAGS_HIGH = PMC_REG_POWER_FLAGS + 1;
+// PMC register 0xA4 as the CPU policy update acknowledges it, byte by byte: the power failure
+// status is written back as 1 in byte 0xA4; when bit 14 is set, byte 0xA5 is written with
+// register bit 9 cleared and bit 14 set.
+constexpr BitField PMC_POWER_FLAGS_BIT9 = Bit(9);
 constexpr BitField PMC_POWER_FLAGS_BIT14 = Bit(14);
-constexpr uint8_t PMC_POWER_FLAGS_HIGH_CLEAR = 1u << 1;
-constexpr uint8_t PMC_POWER_FLAGS_HIGH_SET = 1u << 6;
+constexpr uint32_t PMC_REG_POWER_FLAGS_HIGH = PMC_REG_POWER_FLAGS + 1;
+
+// A field of bits 15-8 as it stands in the register's second byte.
+constexpr uint8_t InHighByte(BitField field) {
+    return static_cast<uint8_t>(field.Mask() >> 8);
+}
+constexpr uint8_t PMC_POWER_FLAGS_HIGH_CLEAR = InHighByte(PMC_POWER_FLAGS_BIT9);
+constexpr uint8_t PMC_POWER_FLAGS_HIGH_SET = InHighByte(PMC_POWER_FLAGS_BIT14);
+static_assert(PMC_POWER_FLAGS_HIGH_CLEAR == 0x02 && PMC_POWER_FLAGS_HIGH_SET == 0x40);
 
 void AcknowledgePmcPowerFlags() {
     const uint32_t pmc = PciExpressAddress(PCH_DEVICE, PCH_PMC_FUNCTION);
@@ -29,10 +36,8 @@ void AcknowledgePmcPowerFlags() {
         MmioOr8(pmc + PMC_REG_POWER_FLAGS, PMC_POWER_FAILURE);
     }
     if (PMC_POWER_FLAGS_BIT14.Get(flags) != 0) {
-        const uint8_t high = MmioRead8(pmc + PMC_REG_POWER_FLAGS_HIGH);
-        MmioWrite8(
-            pmc + PMC_REG_POWER_FLAGS_HIGH,
-            static_cast<uint8_t>((high & ~PMC_POWER_FLAGS_HIGH_CLEAR) | PMC_POWER_FLAGS_HIGH_SET));
+        MmioAndThenOr8(pmc + PMC_REG_POWER_FLAGS_HIGH,
+                       static_cast<uint8_t>(~PMC_POWER_FLAGS_HIGH_CLEAR), PMC_POWER_FLAGS_HIGH_SET);
     }
 }
 

@@ -2,10 +2,6 @@
 
 #include "core/HwAccess.h"
 
-namespace {
-constexpr uint32_t CPUID_VERSION_INFO = 1;
-}
-
 uint32_t GetCpuSignature() {
     uint32_t signature;
     Cpuid(CPUID_VERSION_INFO, &signature, nullptr, nullptr, nullptr);
@@ -17,5 +13,5 @@ uint32_t GetCpuFamilyModel() {
 }
 
 uint32_t GetCpuStepping() {
-    return GetCpuSignature() & CPU_SIGNATURE_STEPPING_MASK;
+    return CPU_SIGNATURE_STEPPING.Get(GetCpuSignature());
 }

@@ -5,13 +5,7 @@
 
 #include "core/BitField.h"
 #include "pi/PiTypes.h"
-
-inline constexpr uint8_t PCR_PORT_FLEXIBLE_IO = 0xCF;
-// Lane L's owner code: bits 4 * (L mod 8) + 3 .. 4 * (L mod 8) of the word at 0x250 + 4 * (L div
-// 8).
-inline constexpr uint16_t FLEXIBLE_IO_LANE_OWNER = 0x250;
-inline constexpr uint8_t LANE_OWNER_PCIE = 0;
-inline constexpr uint8_t LANE_OWNER_SATA = 2;
+#include "policy/FlexibleIo.h"
 
 // A root port's configuration register whose bits 15-14 tell how the four ports of its
 // controller share the controller's lanes: 0 four x1, 1 one x2 and two x1, 2 two x2, 3 one x4.

@@ -1,6 +1,7 @@
 #include "policy/PchLanPresence.h"
 
 #include "core/HwAccess.h"
+#include "core/PciHeader.h"
 #include "pch/PchIdentification.h"
 #include "pch/PchResources.h"
 
@@ -29,8 +30,8 @@ bool LanPresent(uint32_t series) {
     if (GetLanLane(series) == 0) {
         return false;
     }
-    const uint32_t spiBase =
-        MmioRead32(PciExpressAddress(PCH_DEVICE, PCH_SPI_FUNCTION) + SPI_REG_BAR0) &
-        SPI_BAR0_ADDRESS_MASK;
+    const uint32_t spiBase = static_cast<uint32_t>(
+        MmioRead32(PciExpressAddress(PCH_DEVICE, PCH_SPI_FUNCTION) + PCI_REG_BAR0) &
+        SPI_BAR0_BASE.Mask());
     return MmioRead32(spiBase + SPI_LAN_REGION) != SPI_LAN_REGION_NONE;
 }

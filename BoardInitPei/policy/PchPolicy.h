@@ -60,6 +60,10 @@ static_assert(offsetof(PchRootPortConfig, Word1C) == 0x1C);
 static_assert(offsetof(PchRootPortConfig, Word1E) == 0x1E);
 static_assert(offsetof(PchRootPortConfig, Options2) == 0x20);
 
+// LinkPowerManagementMode (+0x10): on unless "PciePwrMgmt" turns it off.
+inline constexpr uint8_t LINK_POWER_MANAGEMENT_ON = 4;
+inline constexpr uint8_t LINK_POWER_MANAGEMENT_OFF = 0;
+
 // Root-port option word (+0x00).
 inline constexpr BitField ROOT_PORT_ENABLED = Bit(0);
 inline constexpr BitField ROOT_PORT_BIT1 = Bit(1);
@@ -449,6 +453,9 @@ inline constexpr BitField OPTION_AA0_BIT0 = Bit(0);
 inline constexpr BitField OPTION_AC4_BIT0 = Bit(0);
 inline constexpr BitField OPTION_AC4_BIT3 = Bit(3);
 
+inline constexpr BitField OPTION_B4C_BITS3_TO_4{4, 3};
+inline constexpr BitField OPTION_B50_BITS0_TO_2{2, 0};
+
 inline constexpr BitField OPTION_B54_BITS0_TO_8{8, 0};
 inline constexpr BitField OPTION_B54_BITS9_TO_17{17, 9};
 inline constexpr BitField OPTION_B54_BITS18_TO_26{26, 18};
@@ -480,6 +487,9 @@ inline constexpr BitField OPTION_B60_BIT21 = Bit(21);
 inline constexpr BitField OPTION_B60_BIT22 = Bit(22);
 
 inline constexpr BitField OPTION_B64_BIT0 = Bit(0);
+inline constexpr BitField OPTION_B68_BITS0_TO_2{2, 0};
+inline constexpr BitField OPTION_B6C_BITS0_TO_2{2, 0};
+inline constexpr BitField OPTION_B78_BITS0_TO_2{2, 0};
 
 inline constexpr BitField OPTION_B7C_BIT1 = Bit(1);
 inline constexpr BitField OPTION_B7C_BIT4 = Bit(4);
@@ -520,6 +530,6 @@ struct PchSettings;
 [[nodiscard]] StatusCode CreatePchPolicy(PchPolicy** policy);
 // Overwrites fields from the built-in settings (PlatformConfigDefaults), PlatformInfo, the
 // "PciePwrMgmt" variable and the LAN hardware, then runs the HSIO lane tuning.
-StatusCode UpdatePchPolicy(PchPolicy* policy);
+[[nodiscard]] StatusCode UpdatePchPolicy(PchPolicy* policy);
 // The same from the settings given.
-StatusCode UpdatePchPolicyFrom(const PchSettings* settings, PchPolicy* policy);
+[[nodiscard]] StatusCode UpdatePchPolicyFrom(const PchSettings* settings, PchPolicy* policy);

@@ -16,7 +16,11 @@ constexpr uint32_t ROOT_PORT_OPTIONS2_DEFAULT = ROOT_PORT_OPTIONS2_BIT30.Value(1
                                                 ROOT_PORT_OPTIONS2_BITS21_TO_24.Value(5) |
                                                 ROOT_PORT_OPTIONS2_BITS25_TO_28.Value(7);
 static_assert(ROOT_PORT_OPTIONS2_DEFAULT == 0x4EA00000);
-constexpr uint32_t ROOT_PORT_OPTIONS2_KEEP = 0xEEBFFFFF;
+// The default's fields replace their bits; the word's other bits are kept.
+constexpr uint32_t ROOT_PORT_OPTIONS2_DEFAULT_FIELDS = ROOT_PORT_OPTIONS2_BIT30.Mask() |
+                                                       ROOT_PORT_OPTIONS2_BITS21_TO_24.Mask() |
+                                                       ROOT_PORT_OPTIONS2_BITS25_TO_28.Mask();
+static_assert(ROOT_PORT_OPTIONS2_DEFAULT_FIELDS == 0x5FE00000);
 constexpr uint32_t LATENCY_PAIR_FULL_SERIES = 0x08460846;
 constexpr uint32_t LATENCY_PAIR_COMPACT_SERIES = 0x10031003;
 
@@ -29,9 +33,15 @@ constexpr uint32_t SATA_PORT_DEFAULT = SATA_PORT_ENABLED.Value(1) |
                                        SATA_PORT_BITS8_TO_11.Value(0xF) |
                                        SATA_PORT_BITS12_TO_21.Value(0x271);
 static_assert(SATA_PORT_DEFAULT == 0x00271F01);
-constexpr uint32_t SATA_PORT_KEEP = 0xFFE71FFF;
-constexpr uint32_t SATA_FEATURE_DEFAULT = 0x1E7E;
-constexpr uint32_t SATA_FEATURE_KEEP = 0xFFFFFE7F;
+constexpr uint32_t SATA_PORT_DEFAULT_FIELDS =
+    SATA_PORT_ENABLED.Mask() | SATA_PORT_BITS8_TO_11.Mask() | SATA_PORT_BITS12_TO_21.Mask();
+static_assert(SATA_PORT_DEFAULT_FIELDS == 0x003FFF01);
+// Bits 1-6 and 9-12 set, bits 7-8 cleared, the rest kept.
+constexpr uint32_t SATA_FEATURE_DEFAULT =
+    SATA_FEATURE_BITS1_TO_6.Mask() | SATA_FEATURE_BITS9_TO_12.Mask();
+static_assert(SATA_FEATURE_DEFAULT == 0x1E7E);
+constexpr uint32_t SATA_FEATURE_KEEP = static_cast<uint32_t>(~SATA_FEATURE_BITS7_TO_8.Mask());
+static_assert(SATA_FEATURE_KEEP == 0xFFFFFE7F);
 constexpr uint8_t SATA_REMAP_DEFAULT = 100; // bits 8-15 of the entry word
 
 constexpr uint8_t USB2_TRANSMITTER_DEFAULT[4] = {3, 2, 1, 1};
@@ -56,7 +66,7 @@ static void SetRootPortDefaults(PchPolicy* policy, uint32_t series, const PchPor
         PchRootPortConfig& port = policy->RootPort[i];
         port.Options = (port.Options & ~ROOT_PORT_BIT26.Mask()) | ROOT_PORT_OPTIONS_DEFAULT;
         port.PortIndex = i;
-        port.LinkPowerManagementMode = 4;
+        port.LinkPowerManagementMode = LINK_POWER_MANAGEMENT_ON;
         port.Byte11 = 3;
         port.Byte12 = 1;
         if (series == PCH_SERIES_FULL) {
@@ -68,7 +78,8 @@ static void SetRootPortDefaults(PchPolicy* policy, uint32_t series, const PchPor
         port.Word1A = 60;
         port.Word1C = 0x0202;
         port.Word1E = 60;
-        port.Options2 = (port.Options2 & ROOT_PORT_OPTIONS2_KEEP) | ROOT_PORT_OPTIONS2_DEFAULT;
+        port.Options2 =
+            (port.Options2 & ~ROOT_PORT_OPTIONS2_DEFAULT_FIELDS) | ROOT_PORT_OPTIONS2_DEFAULT;
     }
     for (uint8_t i = 0; i < ports.RootPorts; ++i) {
         policy->RootPortLaneParams[i].ParamA = 6;
@@ -84,7 +95,7 @@ static void SetSataDefaults(PchPolicy* policy, const PchPortCounts& ports) {
     policy->SataMode = 0;
     for (uint8_t p = 0; p < ports.SataPorts; ++p) {
         PchSataPortConfig& port = policy->SataPort[p];
-        port.Options = (port.Options & SATA_PORT_KEEP) | SATA_PORT_DEFAULT;
+        port.Options = (port.Options & ~SATA_PORT_DEFAULT_FIELDS) | SATA_PORT_DEFAULT;
     }
     policy->SataFeatures = (policy->SataFeatures & SATA_FEATURE_KEEP) | SATA_FEATURE_DEFAULT;
     for (PchSataRemapEntry& entry : policy->SataRemap) {

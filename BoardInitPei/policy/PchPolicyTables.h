@@ -2,10 +2,19 @@
 // the update (clock requests and USB over-current pins per board). A board difference is a row.
 #pragma once
 
+#include "core/PciHeader.h"
 #include "policy/PchPolicy.h"
 
 inline constexpr uint16_t PCH_SMBUS_IO_BASE = 0xEFA0;
-inline constexpr uint32_t PCH_DEFAULT_SUBSYSTEM_IDS = 0x72708086; // vendor 0x8086, id 0x7270
+// The subsystem ids the PCH's functions report unless the board gives its own: the PCH's vendor
+// id in the low half, the subsystem id in the high half.
+inline constexpr BitField SUBSYSTEM_IDS_VENDOR{15, 0};
+inline constexpr BitField SUBSYSTEM_IDS_SUBSYSTEM{31, 16};
+inline constexpr uint16_t PCH_DEFAULT_SUBSYSTEM_ID = 0x7270;
+inline constexpr uint32_t PCH_DEFAULT_SUBSYSTEM_IDS =
+    static_cast<uint32_t>(SUBSYSTEM_IDS_VENDOR.Value(PCH_VENDOR_ID) |
+                          SUBSYSTEM_IDS_SUBSYSTEM.Value(PCH_DEFAULT_SUBSYSTEM_ID));
+static_assert(PCH_DEFAULT_SUBSYSTEM_IDS == 0x72708086);
 
 inline constexpr PchLaneParams LANE_PARAM_LIST_DEFAULT[PCH_LANE_PARAM_LIST_ENTRIES] = {
     {6, 2, {}}, {4, 2, {}}, {8, 2, {}}, {2, 2, {}}, {10, 2, {}}};

@@ -21,9 +21,6 @@ constexpr uint8_t PLATFORM_FLAVOR_SATA_BIT2 = 1;
 constexpr uint32_t SATA_PORTS_WITH_BIT2 = 3;
 constexpr uint8_t SATA_MODE_REMAPPED = 1;
 
-constexpr uint8_t LINK_POWER_MANAGEMENT_ON = 4;
-constexpr uint8_t LINK_POWER_MANAGEMENT_OFF = 0;
-
 constexpr uint8_t CLOCK_REQUEST_MODE_NONE = 1;
 constexpr uint8_t CLOCK_REQUEST_MODE_NUMBERED = 2;
 constexpr uint8_t CLOCK_REQUEST_LINES_COMPACT_SERIES = 6;
@@ -35,13 +32,8 @@ constexpr uint8_t SERIAL_IO_DEBUG_FIRST = 7; // SerialDebugController n uses Ser
 constexpr uint8_t SERIAL_IO_MODE_DEBUG = 4;
 
 // Option words known only by the values the PCH code expects in them.
-constexpr uint32_t OPTION_B4C_EXTRA = 0x18;
-constexpr uint32_t OPTION_B68_SHARED = 7;
-constexpr uint32_t OPTION_B6C_SHARED_CLEAR = 4;
-constexpr uint32_t OPTION_B6C_SHARED_SET = 3;
-constexpr uint32_t OPTION_B78_SET = 7;
-constexpr uint32_t OPTION_B50_CLEAR = 2;
-constexpr uint32_t OPTION_B50_SET = 5;
+constexpr uint32_t OPTION_B6C_SHARED = 3;
+constexpr uint32_t OPTION_B50_UPDATED = 5;
 
 constexpr uint32_t TRACE_REGION_SIZES[] = {0,         0x100000,   0x800000,   0x4000000,
                                            0x8000000, 0x10000000, 0x20000000, 0x40000000};
@@ -164,7 +156,7 @@ static void UpdatePcieController(const PchSettings& s, PchPolicy* p) {
 
 // "PciePwrMgmt" = 0 turns link power management off; a missing or unreadable variable, or any
 // other value, leaves it on. Returns the read's status and the link mode through `mode`.
-static StatusCode ReadPciePowerManagement(PchPolicy* p, uint8_t* mode) {
+[[nodiscard]] static StatusCode ReadPciePowerManagement(PchPolicy* p, uint8_t* mode) {
     uint8_t value = 0;
     const ReadOnlyVariable2Ppi* variables = LocateReadOnlyVariablePpi();
     const StatusCode status =
@@ -267,6 +259,19 @@ static void ApplyClockRequestSettings(const PchSettings& s, PchPolicy* p, uint32
     }
 }
 
+// Bit i set for each non-zero byte i of a per-bit setting list.
+template <uint32_t Bytes>
+static uint32_t MaskOfSetBytes(const uint8_t (&bytes)[Bytes]) {
+    static_assert(Bytes <= 32);
+    uint32_t mask = 0;
+    for (uint32_t i = 0; i < Bytes; ++i) {
+        if (bytes[i] != 0) {
+            mask |= 1u << i;
+        }
+    }
+    return mask;
+}
+
 static void UpdateOptionsAA8ToA98(const PchSettings& s, PchPolicy* p) {
     uint32_t word = p->OptionAA8;
     word = OPTION_AA8_BITS0_TO_1.Put(word, s.PchAA8Bits0To1);
@@ -286,23 +291,15 @@ static void UpdateOptionsAA8ToA98(const PchSettings& s, PchPolicy* p) {
         word = OPTION_AAC_BIT2.Put(word, s.PchAACBit2);
         p->OptionAAC = OPTION_AAC_BIT3.Put(word, s.PchAACBit3);
     }
-    for (uint8_t i = 0; i < sizeof s.PchAB0Mask; ++i) {
-        if (s.PchAB0Mask[i] != 0) {
-            p->MaskAB0 |= 1u << i;
-        }
-    }
-    for (uint8_t i = 0; i < sizeof s.PchAB4Mask; ++i) {
-        if (s.PchAB4Mask[i] != 0) {
-            p->MaskAB4 |= 1u << i;
-        }
-    }
+    p->MaskAB0 |= MaskOfSetBytes(s.PchAB0Mask);
+    p->MaskAB4 |= MaskOfSetBytes(s.PchAB4Mask);
     if (s.PchB4CExtra != 0) {
-        p->OptionB4C |= OPTION_B4C_EXTRA;
+        p->OptionB4C |= OPTION_B4C_BITS3_TO_4.Mask();
     }
     if (s.SharedOptionA != 0 && (s.SharedOptionC != 0 || s.SharedOptionD != 0)) {
         p->OptionB64 = OPTION_B64_BIT0.Put(p->OptionB64, 1);
-        p->OptionB68 |= OPTION_B68_SHARED;
-        p->OptionB6C = (p->OptionB6C & ~OPTION_B6C_SHARED_CLEAR) | OPTION_B6C_SHARED_SET;
+        p->OptionB68 |= OPTION_B68_BITS0_TO_2.Mask();
+        p->OptionB6C = OPTION_B6C_BITS0_TO_2.Put(p->OptionB6C, OPTION_B6C_SHARED);
     } else {
         p->OptionB64 = OPTION_B64_BIT0.Put(p->OptionB64, 0);
     }
@@ -353,11 +350,11 @@ static void UpdateOptionsB80ToD10(const PchSettings& s, PchPolicy* p) {
     word = OPTION_B94_BIT2.Put(word, s.PchB94Bit2);
     word = OPTION_B94_BIT7.Put(word, s.PchB94Bit7);
     p->OptionB94 = OPTION_B94_BIT6.Put(word, s.PchB94Bit6);
-    p->OptionB78 |= OPTION_B78_SET;
+    p->OptionB78 |= OPTION_B78_BITS0_TO_2.Mask();
     p->OptionB94 = OPTION_B94_BIT9.Put(p->OptionB94, s.PchB94Bit9);
     p->OptionB99 = s.PchB99;
     p->DefaultSubsystemIds = PCH_DEFAULT_SUBSYSTEM_IDS;
-    p->OptionB50 = (p->OptionB50 & ~OPTION_B50_CLEAR) | OPTION_B50_SET;
+    p->OptionB50 = OPTION_B50_BITS0_TO_2.Put(p->OptionB50, OPTION_B50_UPDATED);
 
     word = OPTION_B54_BIT30.Put(p->OptionB54, s.PchB54Bit30);
     word = OPTION_B54_BIT31.Put(word, s.PchB54Bit31);

@@ -66,7 +66,7 @@ static void InstallMemoryPolicy() {
 }
 
 // The ME policy's install status; success when its record or descriptor cannot be allocated.
-static StatusCode InstallMePolicy() {
+[[nodiscard]] static StatusCode InstallMePolicy() {
     auto* policy = static_cast<MePolicy*>(AllocateZeroPool(sizeof(MePolicy)));
     if (policy == nullptr) {
         return STATUS_SUCCESS;

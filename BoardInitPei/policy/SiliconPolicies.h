@@ -56,7 +56,7 @@ static_assert(COMPACT_POLICY_OPTIONS == 0x06);
 // Creates, fills and installs the six policy PPIs in their order; a failed step never stops the
 // later ones. Returns the MePolicyPpi install status, or success when the ME policy or its
 // descriptor cannot be allocated.
-StatusCode InstallSiliconPolicies();
+[[nodiscard]] StatusCode InstallSiliconPolicies();
 // Builds SiliconBasePolicy and installs its PPI: the install status, or STATUS_OUT_OF_RESOURCES
 // when the record or its descriptor cannot be allocated.
-StatusCode CreateSiliconBasePolicy();
+[[nodiscard]] StatusCode CreateSiliconBasePolicy();

@@ -254,15 +254,29 @@ std::array<uint32_t, 4> Bus::Cpuid(uint32_t leaf) {
     return registers;
 }
 
+void Bus::MapMsr(uint32_t index, MsrDevice& device) {
+    if (!msrDevices_.emplace(index, &device).second) {
+        throw std::logic_error("two models claim MSR " + std::to_string(index));
+    }
+}
+
 uint64_t Bus::ReadMsr(uint32_t index) {
-    auto it = msrs_.find(index);
-    const uint64_t value = it == msrs_.end() ? 0 : it->second;
+    const auto device = msrDevices_.find(index);
+    const auto it = msrs_.find(index);
+    const uint64_t value = device != msrDevices_.end() ? device->second->MsrRead(index)
+                           : it == msrs_.end()         ? 0
+                                                       : it->second;
     Record(AccessKind::Msr, AccessDir::Read, 64, index, value, false, clock_.Costs().msr);
     return value;
 }
 
 void Bus::WriteMsr(uint32_t index, uint64_t value) {
-    msrs_[index] = value;
+    const auto device = msrDevices_.find(index);
+    if (device != msrDevices_.end()) {
+        device->second->MsrWrite(index, value);
+    } else {
+        msrs_[index] = value;
+    }
     Record(AccessKind::Msr, AccessDir::Write, 64, index, value, false, clock_.Costs().msr);
 }
 

@@ -62,6 +62,8 @@ public:
     void UnmapPciFunction(uint8_t device, uint8_t function);
     // A sideband target's 64 KiB register space at `portId`.
     void MapSideband(uint8_t portId, MmioDevice& registers);
+    // An MSR whose accesses `device` answers instead of the bus's storage.
+    void MapMsr(uint32_t index, MsrDevice& device);
 
     // Accesses from the module.
     uint32_t IoRead(uint16_t port, unsigned width);
@@ -138,6 +140,7 @@ private:
     std::map<uint8_t, MmioDevice*> sideband_;
     std::map<uint32_t, std::array<uint32_t, 4>> cpuid_;
     std::map<uint32_t, uint64_t> msrs_;
+    std::map<uint32_t, MsrDevice*> msrDevices_;
     uint64_t tscHz_ = 2'000'000'000;
     uint32_t getSecCapabilities_ = GETSEC_CAPABILITIES;
     uint32_t cr4_ = 0;

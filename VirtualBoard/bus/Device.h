@@ -49,4 +49,13 @@ public:
     virtual void MmioWrite(uint32_t offset, unsigned width, uint64_t value) = 0;
 };
 
+// Model-specific registers with behaviour (a mailbox that answers a command); every other MSR is
+// plain storage in the bus.
+class MsrDevice {
+public:
+    virtual ~MsrDevice() = default;
+    virtual uint64_t MsrRead(uint32_t index) = 0;
+    virtual void MsrWrite(uint32_t index, uint64_t value) = 0;
+};
+
 } // namespace vboard

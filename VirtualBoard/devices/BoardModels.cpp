@@ -1,7 +1,10 @@
 #include "devices/BoardModels.h"
 
 #include "devices/EarlierStageBases.h"
+#include "devices/MchScratchPad.h"
 #include "devices/Processor.h"
+
+#include <algorithm>
 
 namespace vboard {
 
@@ -23,6 +26,11 @@ constexpr uint8_t GRAPHICS_REVISION = 0x06;
 // bits 28-30 select which (the lane numbers per selector are the module's to know).
 constexpr uint32_t FLEXIBLE_IO_LAN_STRAP = 0x200;
 
+bool MailboxBusy(const MemoryScenario& memory, uint32_t type) {
+    return std::find(memory.mailboxBusy.begin(), memory.mailboxBusy.end(), type) !=
+           memory.mailboxBusy.end();
+}
+
 FruImage FruContents(const FruScenario& fru) {
     return fru.raw ? RawFruImage(*fru.raw) : BuildFruImage(fru.manufacturer, fru.product);
 }
@@ -34,7 +42,7 @@ BoardModels::BoardModels(const Scenario& scenario, Clock& clock)
       tscHz_(scenario.tscHz), cpu_(scenario.cpu),
       hostBridge_(scenario.memory.hostBridgeDeviceId.value_or(mobile_ ? HOST_BRIDGE_ID_MOBILE
                                                                       : HOST_BRIDGE_ID_DESKTOP),
-                  HOST_BRIDGE_REVISION),
+                  HOST_BRIDGE_REVISION, MailboxBusy(scenario.memory, MAILBOX_TYPE_PCU)),
       graphicsPresent_(scenario.memory.graphicsPresent),
       graphics_(mobile_ ? GRAPHICS_ID_MOBILE : GRAPHICS_ID_DESKTOP, GRAPHICS_REVISION),
       pchIdentity_(IdentifyPch(scenario.lpcDeviceId, scenario.lpcRevisionId)),
@@ -50,10 +58,17 @@ BoardModels::BoardModels(const Scenario& scenario, Clock& clock)
       smbus_(PchFunctionId(scenario.lpcDeviceId, 0x23), scenario.lpcRevisionId,
              scenario.smbusFunctionPresent, smbusHost_),
       fruPresent_(scenario.fru.present), fruEeprom_(FruContents(scenario.fru)),
+      spd_(scenario.memory.spd), msrMailboxes_(MailboxBusy(scenario.memory, MAILBOX_TYPE_MSR150),
+                                               MailboxBusy(scenario.memory, MAILBOX_TYPE_MSR607)),
       boardController_(scenario.boardController.strap, scenario.boardController.ready),
       gpio_(scenario, mobile_) {
+    DefineMchScratchPad(hostBridge_.mch());
     smbusHost_.SetStuckBusy(scenario.smbusStuckBusy);
     smbusHost_.SetByteDoneLimit(scenario.smbusByteDoneLimit);
+    smbusHost_.SetDataTransactionsHang(scenario.memory.smbusHang);
+    const RtcScenario& rtc = scenario.memory.rtc;
+    rtc_.SetTime(rtc.year, rtc.month, rtc.day, rtc.hours, rtc.minutes, rtc.seconds);
+    rtc_.SetUpdateStuck(rtc.updateStuck);
     for (uint32_t range = 0; range < scenario.pch.lpcGeneric.size(); ++range) {
         lpc_.Set(LPC_GENERIC_RANGE0 + 4 * range, 32,
                  scenario.pch.lpcGeneric[range] & LPC_GENERIC_RANGE_WRITABLE);
@@ -77,7 +92,8 @@ BoardModels::BoardModels(const Scenario& scenario, Clock& clock)
 
 void BoardModels::Attach(Bus& bus) {
     ApplyProcessorModel(bus, mobile_, tscHz_, cpu_);
-    bus.MapPciFunction(0, 0, hostBridge_);
+    hostBridge_.Attach(bus);
+    msrMailboxes_.Attach(bus);
     if (graphicsPresent_) {
         bus.MapPciFunction(GRAPHICS_DEVICE, GRAPHICS_FUNCTION, graphics_);
     }
@@ -96,12 +112,14 @@ void BoardModels::Attach(Bus& bus) {
     if (fruPresent_) {
         smbusBus_.Attach(FRU_EEPROM_ADDRESS, fruEeprom_);
     }
+    spd_.Attach(smbusBus_);
     boardController_.Attach(bus);
     bus.MapIo(SUPER_IO_INDEX_PORT, SUPER_IO_PORT_COUNT, superIo_);
     bus.MapIo(PIT_FIRST_PORT, PIT_PORT_COUNT, pit_);
     bus.MapIo(RESET_CONTROL_PORT, 1, resetControl_);
     bus.MapIo(RTC_FIRST_PORT, RTC_PORT_COUNT, rtc_);
     bus.MapIo(POST_CODE_PORT, POST_CODE_PORT_COUNT, postCodes_);
+    bus.MapIo(DELAY_PORT, 1, delayPort_);
     gpio_.Attach(bus, p2sb_);
 }
 

@@ -6,6 +6,7 @@
 #include "bus/Clock.h"
 #include "devices/AcpiIo.h"
 #include "devices/BoardController.h"
+#include "devices/DelayPort.h"
 #include "devices/DmiPort.h"
 #include "devices/FlexIoPort.h"
 #include "devices/GpioModels.h"
@@ -14,6 +15,7 @@
 #include "devices/HostBridge.h"
 #include "devices/Lpc.h"
 #include "devices/MeDevice.h"
+#include "devices/MsrMailboxes.h"
 #include "devices/NmiStatusControl.h"
 #include "devices/P2sb.h"
 #include "devices/PchIdentity.h"
@@ -29,6 +31,7 @@
 #include "devices/SmbusEeprom.h"
 #include "devices/SmbusFunction.h"
 #include "devices/SmbusHostController.h"
+#include "devices/SpdModules.h"
 #include "devices/SpiFunction.h"
 #include "devices/SuperIo.h"
 #include "devices/TcoIo.h"
@@ -97,6 +100,11 @@ public:
     SmbusBus& smbusBus() { return smbusBus_; }
     // The FRU EEPROM (on the SMBus at 0x57 unless the scenario leaves it out).
     SmbusEeprom& fruEeprom() { return fruEeprom_; }
+    // The memory modules' SPD EEPROMs on the SMBus.
+    SpdModules& spd() { return spd_; }
+    // The MSR 0x150 and 0x607/0x608 mailboxes; the PCU mailbox is in hostBridge().mch().
+    MsrMailboxes& msrMailboxes() { return msrMailboxes_; }
+    DelayPort& delayPort() { return delayPort_; }
     BoardController& boardController() { return boardController_; }
     SuperIo& superIo() { return superIo_; }
     // The GPIO communities, I2C controller 4 and its expanders.
@@ -133,6 +141,9 @@ private:
     SmbusFunction smbus_;
     bool fruPresent_;
     SmbusEeprom fruEeprom_;
+    SpdModules spd_;
+    MsrMailboxes msrMailboxes_;
+    DelayPort delayPort_;
     BoardController boardController_;
     SuperIo superIo_;
     GpioModels gpio_;

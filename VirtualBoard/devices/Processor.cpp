@@ -1,5 +1,7 @@
 #include "devices/Processor.h"
 
+#include <algorithm>
+
 namespace vboard {
 
 namespace {
@@ -10,6 +12,8 @@ constexpr uint32_t CPUID1_ECX_FEATURES = 0x77FAFBFF;
 constexpr uint32_t CPUID1_EDX_FEATURES = 0xBFEBFBFF;
 static_assert((CPUID1_ECX_FEATURES & CPUID_SMX) != 0);
 
+constexpr uint32_t CPUID_LINEAR_ADDRESS_BITS = 48;
+
 } // namespace
 
 void ApplyProcessorModel(Bus& bus, bool mobile, uint64_t tscHz, const CpuScenario& cpu) {
@@ -19,14 +23,18 @@ void ApplyProcessorModel(Bus& bus, bool mobile, uint64_t tscHz, const CpuScenari
     bus.SetCpuidLeaf(1, {cpu.signature.value_or(DefaultCpuSignature(mobile)), 0x00080800,
                          cpu.smx ? CPUID1_ECX_FEATURES : CPUID1_ECX_FEATURES & ~CPUID_SMX,
                          CPUID1_EDX_FEATURES});
-    bus.SetCpuidLeaf(0x80000000, {0x80000008, 0, 0, 0});
-    // 39 physical and 48 linear address bits.
-    bus.SetCpuidLeaf(0x80000008, {0x00003027, 0, 0, 0});
+    bus.SetCpuidLeaf(CPUID_MAX_EXTENDED_LEAF, {cpu.maxExtendedLeaf, 0, 0, 0});
+    // The scenario's physical address bits and 48 linear ones, where the processor has the leaf.
+    if (cpu.maxExtendedLeaf >= CPUID_ADDRESS_SIZES) {
+        bus.SetCpuidLeaf(CPUID_ADDRESS_SIZES,
+                         {CPUID_LINEAR_ADDRESS_BITS << 8 | cpu.addressWidth, 0, 0, 0});
+    }
     bus.SetTscHz(tscHz);
     bus.SetGetSecCapabilities(cpu.getsecCapabilities);
     bus.SetMsr(MSR_FEATURE_CONTROL, FEATURE_CONTROL_POWER_ON);
     bus.SetMsr(MSR_MTRR_CAPABILITIES, MTRR_CAPABILITIES_POWER_ON);
     bus.SetMsr(MSR_PRMRR_VALID_CONFIG, PRMRR_VALID_CONFIG_POWER_ON);
+    bus.SetMsr(MSR_PLATFORM_INFO, std::min<uint64_t>(tscHz / REFERENCE_CLOCK_HZ, 0xFF) << 8);
     for (const auto& [index, value] : cpu.msrs) {
         bus.SetMsr(index, value);
     }

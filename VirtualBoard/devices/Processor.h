@@ -1,8 +1,10 @@
 // The processor the module runs on, as CPUID, its MSRs, GETSEC and the TSC show it: the desktop
 // part (signature 0x506E3) beside a full PCH and the mobile one (0x406E3) beside a compact PCH,
 // unless the scenario names another signature. It reports SMX (CPUID leaf 1 ECX bit 6) unless the
-// scenario clears it. Leaves not listed read 0, as do MSRs that have no power-on value here and
-// are never written.
+// scenario clears it. Its highest extended leaf (0x80000008 by default) and physical address
+// width (39 bits) come from the scenario; leaf 0x80000008 answers only when the highest extended
+// leaf reaches it. Leaves not listed read 0, as do MSRs that have no power-on value here and are
+// never written.
 #pragma once
 
 #include "bus/Bus.h"
@@ -15,6 +17,8 @@ namespace vboard {
 inline constexpr uint32_t CPUID_SIGNATURE_DESKTOP = 0x000506E3;
 inline constexpr uint32_t CPUID_SIGNATURE_MOBILE = 0x000406E3;
 inline constexpr uint32_t CPUID_SMX = 1u << 6;
+inline constexpr uint32_t CPUID_MAX_EXTENDED_LEAF = 0x80000000;
+inline constexpr uint32_t CPUID_ADDRESS_SIZES = 0x80000008;
 
 // Power-on MSRs a scenario may override.
 // Feature control: unlocked, every feature (SGX among them) disabled.
@@ -26,6 +30,11 @@ inline constexpr uint64_t MTRR_CAPABILITIES_POWER_ON = 0x1D0A;
 // Supported PRMRR sizes, bit n for 2^n MB: 32, 64 and 128 MB.
 inline constexpr uint32_t MSR_PRMRR_VALID_CONFIG = 0x1FB;
 inline constexpr uint64_t PRMRR_VALID_CONFIG_POWER_ON = 0xE0;
+
+// Platform information: bits 15-8 the ratio of the TSC to the 100 MHz reference clock, from the
+// TSC rate (rounded down, at most 255).
+inline constexpr uint32_t MSR_PLATFORM_INFO = 0xCE;
+inline constexpr uint64_t REFERENCE_CLOCK_HZ = 100'000'000;
 
 // The model's signature for the PCH it sits beside.
 constexpr uint32_t DefaultCpuSignature(bool mobile) {

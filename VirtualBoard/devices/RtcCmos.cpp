@@ -43,7 +43,23 @@ uint8_t& RtcCmos::Selected(uint16_t offset) {
     return pair == STANDARD_DATA ? ram_[standardIndex_] : ram_[CMOS_BANK_SIZE + upperIndex_];
 }
 
+void RtcCmos::SetTime(uint16_t year, uint8_t month, uint8_t day, uint8_t hours, uint8_t minutes,
+                      uint8_t seconds) {
+    const auto bcd = [](unsigned value) {
+        return static_cast<uint8_t>(value / 10 << 4 | value % 10);
+    };
+    ram_[0x00] = bcd(seconds);
+    ram_[0x02] = bcd(minutes);
+    ram_[0x04] = bcd(hours);
+    ram_[0x07] = bcd(day);
+    ram_[0x08] = bcd(month);
+    ram_[0x09] = bcd(year % 100u);
+}
+
 uint32_t RtcCmos::IoRead(uint16_t offset, unsigned /*width*/) {
+    if (offset % ALIAS_DISTANCE == STANDARD_DATA && standardIndex_ == RTC_REGISTER_A) {
+        return ram_[RTC_REGISTER_A] | (updateStuck_ ? RTC_UPDATE_IN_PROGRESS : 0);
+    }
     switch (offset) {
     case STANDARD_INDEX:
     case ALIAS_STANDARD_INDEX:

@@ -6,8 +6,9 @@
 // Every index port reads back its bank's index. Accesses are bytes; a wider one uses its low byte.
 // Indexes 0x00..0x0D of the standard bank are the clock's registers. The clock is stopped at its
 // power-on time (it does not advance with the virtual clock); register C (flags) reads 0 and
-// register D reads "RAM valid". Every other byte is RAM and powers on as 0, so the checksum at
-// 0x6E/0x6F over 0x40..0x6D holds at power-on.
+// register D reads "RAM valid". Register A's bit 7 (update in progress) reads 0, or 1 for ever on
+// a clock whose update never ends (SetUpdateStuck). Every other byte is RAM and powers on as 0, so
+// the checksum at 0x6E/0x6F over 0x40..0x6D holds at power-on.
 #pragma once
 
 #include "bus/Device.h"
@@ -33,6 +34,7 @@ inline constexpr uint8_t RTC_REGISTER_D = 0x0D;
 inline constexpr uint8_t RTC_REGISTER_A_POWER_ON = 0x26; // 32.768 kHz time base, 1 kHz rate
 inline constexpr uint8_t RTC_REGISTER_B_POWER_ON = 0x02; // 24-hour, BCD
 inline constexpr uint8_t RTC_REGISTER_D_VALID_RAM = 0x80;
+inline constexpr uint8_t RTC_UPDATE_IN_PROGRESS = 0x80; // register A bit 7
 
 class RtcCmos : public IoDevice {
 public:
@@ -45,6 +47,10 @@ public:
     uint8_t Byte(uint8_t address) const { return ram_[address]; }
     void SetByte(uint8_t address, uint8_t value) { ram_[address] = value; }
     bool NmiDisabled() const { return nmiDisabled_; }
+    // The time the clock stands at, in decimal (2000..2099 for the year); held in BCD.
+    void SetTime(uint16_t year, uint8_t month, uint8_t day, uint8_t hours, uint8_t minutes,
+                 uint8_t seconds);
+    void SetUpdateStuck(bool stuck) { updateStuck_ = stuck; }
 
 private:
     uint8_t& Selected(uint16_t offset);
@@ -53,6 +59,7 @@ private:
     uint8_t standardIndex_ = 0;
     uint8_t upperIndex_ = 0;
     bool nmiDisabled_ = false;
+    bool updateStuck_ = false;
 };
 
 } // namespace vboard

@@ -21,6 +21,12 @@ public:
     virtual bool Receive(uint8_t byte) = 0;
     // The next byte the device puts on the bus for the host.
     virtual uint8_t Send() = 0;
+    // The byte the device sends where the host expects its PEC, `messageCrc` being the CRC-8 of
+    // the message so far. A device without packet error checking just sends its next byte.
+    virtual uint8_t SendPec(uint8_t messageCrc) {
+        static_cast<void>(messageCrc);
+        return Send();
+    }
     virtual void Stop() = 0;
 };
 
@@ -41,6 +47,9 @@ struct SmbusTransaction {
     uint8_t protocol = 0; // the host control command field (bits 4:2): 6 = I2C read
     uint8_t command = 0;  // the command byte sent after the address: an EEPROM offset
     bool acknowledged = false;
+    bool pec = false;                  // with packet error checking
+    bool crcError = false;             // the device's PEC byte was wrong
+    bool hung = false;                 // the transaction never ended
     std::vector<uint8_t> bytesRead;    // in the order the device sent them
     std::vector<uint8_t> bytesWritten; // data bytes after the command byte
 };

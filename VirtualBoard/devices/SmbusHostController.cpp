@@ -8,7 +8,18 @@ namespace vboard {
 
 namespace {
 
-constexpr uint8_t AUX_CONTROL_PEC = 1u << 0;
+constexpr uint8_t AUX_CONTROL_AUTO_CRC = 1u << 0;
+constexpr uint8_t AUX_STATUS_CRC_ERROR = 1u << 0;
+
+// The SMBus packet error code: CRC-8, polynomial x^8 + x^2 + x + 1, initial value 0.
+uint8_t Crc8(uint8_t crc, uint8_t byte) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) {
+        crc = (crc & 0x80) != 0 ? static_cast<uint8_t>(crc << 1 ^ 0x07)
+                                : static_cast<uint8_t>(crc << 1);
+    }
+    return crc;
+}
 
 } // namespace
 
@@ -91,21 +102,28 @@ void SmbusHostController::Start() {
         return;
     }
     const uint8_t protocol = (control_ & SMBUS_CONTROL_COMMAND_MASK) >> SMBUS_CONTROL_COMMAND_SHIFT;
-    if ((control_ & SMBUS_CONTROL_PEC) != 0 || (auxControl_ & AUX_CONTROL_PEC) != 0) {
-        throw BootAbort("SMBus host controller: packet error checking is not modelled");
-    }
     if (protocol != SMBUS_COMMAND_BYTE_DATA && protocol != SMBUS_COMMAND_WORD_DATA &&
         protocol != SMBUS_COMMAND_I2C_READ) {
         throw BootAbort("SMBus host controller: command " + std::to_string(protocol) +
                         " is not modelled");
+    }
+    const bool pec = (control_ & SMBUS_CONTROL_PEC) != 0;
+    if (pec && ((auxControl_ & AUX_CONTROL_AUTO_CRC) == 0 || protocol == SMBUS_COMMAND_I2C_READ)) {
+        throw BootAbort("SMBus host controller: packet error checking without automatic CRC or "
+                        "on an I2C read is not modelled");
     }
     running_ = true;
     status_ |= SMBUS_STATUS_BUSY;
     SmbusTransaction& transaction = transactions_.emplace_back();
     transaction.address = address_ >> 1;
     transaction.protocol = protocol;
+    transaction.pec = pec;
     // An I2C read sends its offset from host data 1; the other commands their command byte.
     transaction.command = protocol == SMBUS_COMMAND_I2C_READ ? data1_ : command_;
+    if (dataTransactionsHang_ && protocol != SMBUS_COMMAND_I2C_READ) {
+        transaction.hung = true;
+        return;
+    }
     SmbusDevice* device = bus_.At(transaction.address);
     if (device == nullptr) {
         Finish(SMBUS_STATUS_DEVICE_ERROR);
@@ -115,13 +133,15 @@ void SmbusHostController::Start() {
     if (protocol == SMBUS_COMMAND_I2C_READ) {
         StartI2cRead(*device, transaction);
     } else {
-        RunByteOrWordData(*device, transaction, protocol == SMBUS_COMMAND_WORD_DATA ? 2 : 1);
+        RunByteOrWordData(*device, transaction, protocol == SMBUS_COMMAND_WORD_DATA ? 2 : 1, pec);
     }
 }
 
 void SmbusHostController::RunByteOrWordData(SmbusDevice& device, SmbusTransaction& transaction,
-                                            unsigned bytes) {
+                                            unsigned bytes, bool pec) {
     const bool read = (address_ & 1) != 0;
+    const uint8_t writeAddress = address_ & static_cast<uint8_t>(~1u);
+    uint8_t crc = Crc8(Crc8(0, writeAddress), transaction.command);
     device.Start(false);
     if (!device.Receive(transaction.command)) {
         device.Stop();
@@ -131,18 +151,33 @@ void SmbusHostController::RunByteOrWordData(SmbusDevice& device, SmbusTransactio
     uint8_t* const data[] = {&data0_, &data1_};
     if (read) {
         device.Start(true);
+        crc = Crc8(crc, address_);
         for (unsigned i = 0; i < bytes; ++i) {
             *data[i] = device.Send();
+            crc = Crc8(crc, *data[i]);
             transaction.bytesRead.push_back(*data[i]);
+        }
+        if (pec && device.SendPec(crc) != crc) {
+            transaction.crcError = true;
+            auxStatus_ |= AUX_STATUS_CRC_ERROR;
+            device.Stop();
+            Finish(SMBUS_STATUS_DEVICE_ERROR);
+            return;
         }
     } else {
         for (unsigned i = 0; i < bytes; ++i) {
             transaction.bytesWritten.push_back(*data[i]);
+            crc = Crc8(crc, *data[i]);
             if (!device.Receive(*data[i])) {
                 device.Stop();
                 Finish(SMBUS_STATUS_DEVICE_ERROR);
                 return;
             }
+        }
+        if (pec && !device.Receive(crc)) {
+            device.Stop();
+            Finish(SMBUS_STATUS_DEVICE_ERROR);
+            return;
         }
     }
     device.Stop();

@@ -13,9 +13,15 @@
 //
 // Devices answer at once, so a transaction completes within the access that starts or advances
 // it. Starts are ignored while the host enable (configuration 0x40 bit 0) is off or a
-// transaction runs. A stuck controller reads busy forever and starts nothing. Packet error
-// checking, block commands and the in-use semaphore are not modelled; a command that needs
-// them aborts the boot instead of giving a made-up answer.
+// transaction runs. A stuck controller reads busy forever and starts nothing.
+//
+// Packet error checking (host control bit 7, with automatic CRC: auxiliary control bit 0) on
+// byte and word data: the controller appends the CRC-8 of the message to a write and checks the
+// device's PEC byte after a read; a wrong one sets device error and the auxiliary status's CRC
+// error (bit 0, write 1 to clear). The in-use bit (6) is set only by another agent holding the
+// controller (SetInUse); a written 1 clears it. Block commands, and PEC without automatic CRC or
+// on the I2C read, are not modelled: a command that needs them aborts the boot instead of giving
+// a made-up answer.
 #pragma once
 
 #include "bus/Device.h"
@@ -44,6 +50,7 @@ inline constexpr uint8_t SMBUS_STATUS_INTERRUPT = 1u << 1;
 inline constexpr uint8_t SMBUS_STATUS_DEVICE_ERROR = 1u << 2;
 inline constexpr uint8_t SMBUS_STATUS_BUS_ERROR = 1u << 3;
 inline constexpr uint8_t SMBUS_STATUS_FAILED = 1u << 4;
+inline constexpr uint8_t SMBUS_STATUS_IN_USE = 1u << 6;
 inline constexpr uint8_t SMBUS_STATUS_BYTE_DONE = 1u << 7;
 inline constexpr uint8_t SMBUS_STATUS_WRITE_ONE_TO_CLEAR = 0xFE;
 
@@ -68,6 +75,11 @@ public:
     void SetStuckBusy(bool stuck) { stuckBusy_ = stuck; }
     // After `bytes` received bytes no byte-done comes any more and the transaction never ends.
     void SetByteDoneLimit(std::optional<uint32_t> bytes) { byteDoneLimit_ = bytes; }
+    // A byte- or word-data transaction, once started, never ends: its target holds the clock low
+    // for good and the controller stays busy.
+    void SetDataTransactionsHang(bool hang) { dataTransactionsHang_ = hang; }
+    // Another agent holds the controller: host status bit 6 reads 1 until a 1 is written to it.
+    void SetInUse() { status_ |= SMBUS_STATUS_IN_USE; }
 
     // Every transaction that went out on the bus, in order.
     const std::vector<SmbusTransaction>& Transactions() const { return transactions_; }
@@ -78,7 +90,8 @@ private:
     uint8_t ReadPort(uint16_t offset) override;
     void WritePort(uint16_t offset, uint8_t value) override;
     void Start();
-    void RunByteOrWordData(SmbusDevice& device, SmbusTransaction& transaction, unsigned bytes);
+    void RunByteOrWordData(SmbusDevice& device, SmbusTransaction& transaction, unsigned bytes,
+                           bool pec);
     void StartI2cRead(SmbusDevice& device, SmbusTransaction& transaction);
     void ByteDoneCleared();
     // Puts the received byte in block data and signals byte done, unless the bus has hung.
@@ -88,6 +101,7 @@ private:
     SmbusBus& bus_;
     bool hostEnabled_ = false;
     bool stuckBusy_ = false;
+    bool dataTransactionsHang_ = false;
     std::optional<uint32_t> byteDoneLimit_;
     uint32_t bytesSignalled_ = 0;
     bool running_ = false;           // a transaction holds the bus

@@ -48,6 +48,23 @@ uint32_t HobList::AddGuidHob(const Guid& name, std::span<const uint8_t> data) {
     return hob;
 }
 
+std::optional<uint32_t> HobList::AddResourceDescriptor(uint32_t type, uint32_t attribute,
+                                                       uint64_t start, uint64_t length) {
+    constexpr uint32_t LENGTH = sizeof(HobResourceDescriptor);
+    if (LENGTH + HEADER_SIZE > freeTop_ - end_) {
+        return std::nullopt;
+    }
+    const uint32_t hob = Append(HOB_TYPE_RESOURCE_DESCRIPTOR, LENGTH);
+    HobResourceDescriptor descriptor{};
+    descriptor.Header = {HOB_TYPE_RESOURCE_DESCRIPTOR, LENGTH, 0};
+    descriptor.ResourceType = type;
+    descriptor.ResourceAttribute = attribute;
+    descriptor.PhysicalStart = start;
+    descriptor.ResourceLength = length;
+    guest_.Write(hob, descriptor);
+    return hob;
+}
+
 void HobList::SetBootMode(BootMode mode) {
     bootMode_ = mode;
     WriteHandoff();

@@ -48,6 +48,11 @@ public:
     // data does not fit.
     uint32_t AddGuidHob(const Guid& name, std::span<const uint8_t> data);
 
+    // A resource descriptor HOB (owner GUID zero) the board puts in the list, as the memory code
+    // reports the memory it found; nothing when the list has no room for it.
+    std::optional<uint32_t> AddResourceDescriptor(uint32_t type, uint32_t attribute, uint64_t start,
+                                                  uint64_t length);
+
     void SetBootMode(BootMode mode);
 
     // The list as the module left it, end marker excluded. A HOB whose length would leave the

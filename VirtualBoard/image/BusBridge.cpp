@@ -53,6 +53,21 @@ bool BusBridge::MapDecodedRangeAt(uint64_t address) {
     return false;
 }
 
+void BusBridge::CheckAccessSize(uint64_t address, int size) const {
+    if (!IsAccessSize(size)) {
+        throw names_.Defect("a " + std::to_string(size) + "-byte access to device memory at " +
+                                HexAddress(static_cast<uint32_t>(address)),
+                            engine_.Read(UC_X86_REG_EIP));
+    }
+}
+
+void BusBridge::WriteDevice(uint64_t address, int size, int64_t value) {
+    CheckAccessSize(address, size);
+    const auto bits = 8 * static_cast<unsigned>(size);
+    bus_.MemWrite(static_cast<uint32_t>(address), bits,
+                  static_cast<uint64_t>(value) & AllOnes(bits));
+}
+
 bool BusBridge::IsDevicePage(uint64_t address) const {
     const GuestRegion* region = memory_.Find(address);
     return region != nullptr && region->kind == RegionKind::Device;
@@ -100,20 +115,14 @@ void BusBridge::OnDeviceAccess(uc_engine*, uc_mem_type type, uint64_t address, i
                                int64_t value, void* self) {
     auto& bridge = *static_cast<BusBridge*>(self);
     bridge.fence_.Run([&] {
-        if (!IsAccessSize(size)) {
-            throw bridge.names_.Defect("a " + std::to_string(size) +
-                                           "-byte access to device memory at " +
-                                           HexAddress(static_cast<uint32_t>(address)),
-                                       bridge.engine_.Read(UC_X86_REG_EIP));
+        if (type != UC_MEM_READ) {
+            bridge.WriteDevice(address, size, value);
+            return;
         }
+        bridge.CheckAccessSize(address, size);
         const auto bytes = static_cast<unsigned>(size);
-        if (type == UC_MEM_READ) {
-            bridge.read_ = {address, bytes,
-                            bridge.bus_.MemRead(static_cast<uint32_t>(address), 8 * bytes)};
-        } else {
-            bridge.bus_.MemWrite(static_cast<uint32_t>(address), 8 * bytes,
-                                 static_cast<uint64_t>(value) & AllOnes(8 * bytes));
-        }
+        bridge.read_ = {address, bytes,
+                        bridge.bus_.MemRead(static_cast<uint32_t>(address), 8 * bytes)};
     });
 }
 

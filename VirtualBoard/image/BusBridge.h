@@ -35,6 +35,11 @@ public:
     // `address`, or it lies in device memory at all, maps that range (or page) and returns true;
     // the faulting access is then retried.
     bool MapDecodedRangeAt(uint64_t address);
+    // A write to device memory, made on the bus at its full width; called from inside a hook,
+    // under the fence. The memory hook makes it, and so does the unmapped-memory hook for a write
+    // that mapped its page: the emulator runs memory-write hooks before it finds a page
+    // unmapped, so no device hook saw that write.
+    void WriteDevice(uint64_t address, int size, int64_t value);
 
     void AnswerAt(const std::vector<EmulatedSite>& sites);
     // Notes the caller of every read primitive `map` holds with the bus.
@@ -58,6 +63,8 @@ private:
 
     void MapDevicePages(uint32_t base, uint32_t size);
     bool IsDevicePage(uint64_t address) const;
+    // A size the bus cannot take is the module's defect.
+    void CheckAccessSize(uint64_t address, int size) const;
     void Answer(const EmulatedSite& site);
 
     static uint32_t OnIn(uc_engine* engine, uint32_t port, int size, void* self);

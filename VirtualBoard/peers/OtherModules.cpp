@@ -5,7 +5,7 @@ namespace vboard {
 OtherModules::OtherModules(PeiFoundation& foundation, const Scenario& scenario)
     : foundation_(foundation), variables_(foundation, scenario.variables), pcd_(foundation),
       capsule_(foundation, scenario.capsule), externalTuning_(foundation),
-      resetRequest_(foundation) {
+      resetRequest_(foundation), cache_(foundation) {
     if (scenario.memory.overrideGate) {
         overrideGate_.emplace(foundation, *scenario.memory.overrideGate);
     }
@@ -29,6 +29,10 @@ StatusCode OtherModules::InstallExternalTuningPpi() {
 
 StatusCode OtherModules::InstallResetRequestPpi() {
     return foundation_.ppis().Install(resetRequest_.List(), false);
+}
+
+StatusCode OtherModules::InstallCachePpi() {
+    return foundation_.ppis().Install(cache_.List(), false);
 }
 
 StatusCode OtherModules::InstallOverrideGatePpi() {

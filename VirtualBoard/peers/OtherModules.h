@@ -2,6 +2,7 @@
 #pragma once
 
 #include "foundation/PeiFoundation.h"
+#include "peers/CachePpiModel.h"
 #include "peers/CapsulePpiModel.h"
 #include "peers/ExternalTuningPpiModel.h"
 #include "peers/OverrideGatePpiModel.h"
@@ -26,6 +27,7 @@ public:
     StatusCode InstallCapsulePpi();
     StatusCode InstallExternalTuningPpi();
     StatusCode InstallResetRequestPpi();
+    StatusCode InstallCachePpi();
     // Only when the scenario has the override-gate PPI.
     StatusCode InstallOverrideGatePpi();
 
@@ -34,6 +36,7 @@ public:
     CapsulePpiModel& capsule() { return capsule_; }
     ExternalTuningPpiModel& externalTuning() { return externalTuning_; }
     ResetRequestPpiModel& resetRequest() { return resetRequest_; }
+    CachePpiModel& cache() { return cache_; }
     // Null when the scenario has no override-gate PPI.
     const OverrideGatePpiModel* overrideGate() const {
         return overrideGate_ ? &*overrideGate_ : nullptr;
@@ -46,6 +49,7 @@ private:
     CapsulePpiModel capsule_;
     ExternalTuningPpiModel externalTuning_;
     ResetRequestPpiModel resetRequest_;
+    CachePpiModel cache_;
     std::optional<OverrideGatePpiModel> overrideGate_;
 };
 

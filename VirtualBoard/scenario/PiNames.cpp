@@ -84,6 +84,17 @@ constexpr std::array<std::pair<BootMode, std::string_view>, 12> BOOT_MODE_NAMES 
     {BOOT_IN_RECOVERY_MODE, "BOOT_IN_RECOVERY_MODE"},
 }};
 
+// Resource types of descriptor HOBs, as the PI specification names them without "EFI_RESOURCE_".
+constexpr std::array<std::pair<uint32_t, std::string_view>, 7> RESOURCE_TYPE_NAMES = {{
+    {0, "SYSTEM_MEMORY"},
+    {1, "MEMORY_MAPPED_IO"},
+    {2, "IO"},
+    {3, "FIRMWARE_DEVICE"},
+    {4, "MEMORY_MAPPED_IO_PORT"},
+    {5, "MEMORY_RESERVED"},
+    {6, "IO_RESERVED"},
+}};
+
 template <typename Key, size_t N>
 std::string_view NameOf(const std::array<std::pair<Key, std::string_view>, N>& table, Key key) {
     for (const auto& [value, name] : table) {
@@ -161,15 +172,37 @@ std::optional<BootMode> BootModeFromName(std::string_view name) {
     return std::nullopt;
 }
 
-std::string BootModeNameList() {
+template <typename Key, size_t N>
+std::string NameList(const std::array<std::pair<Key, std::string_view>, N>& table) {
     std::string list;
-    for (const auto& [value, name] : BOOT_MODE_NAMES) {
+    for (const auto& [value, name] : table) {
         if (!list.empty()) {
             list += ", ";
         }
         list += name;
     }
     return list;
+}
+
+std::string BootModeNameList() {
+    return NameList(BOOT_MODE_NAMES);
+}
+
+std::string_view ResourceTypeName(uint32_t type) {
+    return NameOf(RESOURCE_TYPE_NAMES, type);
+}
+
+std::optional<uint32_t> ResourceTypeFromName(std::string_view name) {
+    for (const auto& [value, known] : RESOURCE_TYPE_NAMES) {
+        if (known == name) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string ResourceTypeNameList() {
+    return NameList(RESOURCE_TYPE_NAMES);
 }
 
 } // namespace vboard

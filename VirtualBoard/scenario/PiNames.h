@@ -1,5 +1,6 @@
 // Text forms of PI values for people and files: GUIDs in registry form, the names of known GUIDs,
-// status codes and boot modes. Scenario files and the tool's reports share these spellings.
+// status codes, boot modes and resource types. Scenario files and the tool's reports share these
+// spellings.
 #pragma once
 
 #include "pi/PiTypes.h"
@@ -27,5 +28,11 @@ std::string_view BootModeName(BootMode mode);
 std::optional<BootMode> BootModeFromName(std::string_view name);
 // Every boot-mode name, comma-separated, for messages.
 std::string BootModeNameList();
+
+// "MEMORY_RESERVED" for 5; "" for a resource type without a name.
+std::string_view ResourceTypeName(uint32_t type);
+std::optional<uint32_t> ResourceTypeFromName(std::string_view name);
+// Every resource-type name, comma-separated, for messages.
+std::string ResourceTypeNameList();
 
 } // namespace vboard

@@ -137,10 +137,44 @@ struct CpuScenario {
     bool smx = true;                   // CPUID leaf 1 ECX bit 6 (safer-mode extensions)
     uint32_t getsecCapabilities = 0;   // GETSEC[CAPABILITIES] EAX
     std::map<uint32_t, uint64_t> msrs; // MSR number to its value; others keep the power-on value
+    uint32_t maxExtendedLeaf = 0x80000008; // CPUID leaf 0x80000000 EAX
+    // Physical address bits, CPUID leaf 0x80000008 EAX bits 7..0 (answered only when
+    // maxExtendedLeaf reaches that leaf).
+    uint8_t addressWidth = 39;
+};
+
+// A resource descriptor HOB the memory code reports when it hands over permanent memory.
+struct ScenarioResource {
+    uint32_t type = 0; // PI resource type: 0 system memory, 5 reserved memory...
+    uint64_t start = 0;
+    uint64_t length = 0;
+    uint32_t attribute = 0x3C07; // present, initialised, tested, cacheable every way
+};
+
+// A memory module's SPD EEPROM in one of the four slots.
+struct SpdModuleScenario {
+    uint8_t slot = 0;
+    // 8-bit SMBus address; none: the slot's address in block 0 +0x06 of the memory policy, which
+    // the board's wiring matches.
+    std::optional<uint8_t> address;
+    std::vector<uint8_t> image; // 512 bytes
+};
+
+// The RTC's time at power-on (decimal; the clock holds it in BCD) and whether its update never
+// ends (register A bit 7 stays set).
+struct RtcScenario {
+    uint16_t year = 2026; // 2000..2099
+    uint8_t month = 1;
+    uint8_t day = 1;
+    uint8_t hours = 0;
+    uint8_t minutes = 0;
+    uint8_t seconds = 0;
+    bool updateStuck = false;
 };
 
 // What the memory configuration reads besides the variables: the host bridge's identity, the
-// integrated graphics device, the override-gate PPI of another module and the CMOS RAM.
+// integrated graphics device, the override-gate PPI of another module and the CMOS RAM; and
+// what the memory code meets: SPD EEPROMs, the RTC, the mailboxes and the SMBus.
 struct MemoryScenario {
     // Bus 0 device 0 function 0's device id; none: 0x191F beside a full PCH, 0x1904 beside a
     // compact one.
@@ -151,6 +185,16 @@ struct MemoryScenario {
     // CMOS RAM bytes at power-on by index (0x0E..0x7F the standard bank, 0x80..0xFF the upper
     // one); every other RAM byte is 0.
     std::map<uint8_t, uint8_t> cmos;
+    // The resource descriptors of the permanent memory the memory code hands over, in order; by
+    // default system memory from 1 MiB up to 2 GiB.
+    std::vector<ScenarioResource> resources = {
+        {.type = 0, .start = 0x100000, .length = 0x80000000 - 0x100000, .attribute = 0x3C07}};
+    // The modules present; none given: one DDR4 module in slot 0.
+    std::optional<std::vector<SpdModuleScenario>> spd;
+    bool debugHook = false; // the memory code places its hook at block 5 +0xDC
+    RtcScenario rtc;
+    std::vector<uint32_t> mailboxBusy; // mailbox types (1..3) whose busy bit never clears
+    bool smbusHang = false;            // a byte- or word-data transaction never completes
 };
 
 struct Scenario {
@@ -163,6 +207,8 @@ struct Scenario {
     bool externalTuningPpi = false; // the external tuning PPI of the PCH policy update
     // The reset-request PPI of another module: records each request and returns.
     bool resetRequestPpi = true;
+    // The cache PPI of the processor's cache-control module: records each call.
+    bool cachePpi = true;
     FoundationFaults faults;
 
     // PCH identity (LPC device id and revision).

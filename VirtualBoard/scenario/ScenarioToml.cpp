@@ -2,6 +2,7 @@
 
 #include "devices/FruImage.h"
 #include "devices/GpioLayout.h"
+#include "devices/SpdImage.h"
 #include "foundation/HobList.h"
 #include "scenario/OneLine.h"
 #include "scenario/PiNames.h"
@@ -331,6 +332,43 @@ constexpr Rule<ScenarioHob> HOB_RULES[] = {
      Presence::Required},
 };
 
+// An [[spd]] entry as written: the image given as bytes or by its DRAM type.
+struct SpdEntry {
+    SpdModuleScenario module;
+    std::optional<std::vector<uint8_t>> image;
+    std::optional<DramType> type;
+};
+
+constexpr Rule<SpdEntry> SPD_RULES[] = {
+    {"slot", "an integer 0..3",
+     [](const Value& value, SpdEntry& entry) {
+         entry.module.slot = static_cast<uint8_t>(value.Integer(0, 3));
+     },
+     Presence::Required},
+    {"address", "an integer 0..0xFE (8-bit SMBus address, bit 0 clear)",
+     [](const Value& value, SpdEntry& entry) {
+         const int64_t address = value.Integer(0, 0xFE);
+         if ((address & 1) != 0) {
+             value.Fail("bit 0 is the read bit");
+         }
+         entry.module.address = static_cast<uint8_t>(address);
+     }},
+    {"image", "a hex string of even length, at most 512 bytes",
+     [](const Value& value, SpdEntry& entry) {
+         entry.image = value.Hex();
+         if (entry.image->size() > SPD_EEPROM_SIZE) {
+             value.Fail("longer than the 512-byte EEPROM");
+         }
+     }},
+    {"type", "\"ddr4\", \"ddr3\", \"lpddr3\" or \"lpddr4\"",
+     [](const Value& value, SpdEntry& entry) {
+         entry.type = DramTypeFromName(value.String());
+         if (!entry.type) {
+             value.Fail();
+         }
+     }},
+};
+
 // The board places every scenario HOB before the module runs, so together they must fit in the
 // HOB list. Names the data of the first entry of the file that does not fit.
 void CheckHobsFit(const Value& value, const std::vector<ScenarioHob>& hobs) {
@@ -654,6 +692,59 @@ constexpr std::pair<std::string_view, CapsuleState> CAPSULE_STATES[] = {
     {"pending", CapsuleState::Pending},
 };
 
+// Far more descriptors than a memory controller reports; each is a 48-byte HOB.
+constexpr size_t MAX_MEMORY_RESOURCES = 64;
+constexpr int64_t I64_MAX = std::numeric_limits<int64_t>::max();
+
+const std::string RESOURCE_TYPE_EXPECTED =
+    "an integer 0..0xFFFFFFFF or a resource type name (" + ResourceTypeNameList() + ")";
+
+const Rule<ScenarioResource> RESOURCE_RULES[] = {
+    {"type", RESOURCE_TYPE_EXPECTED,
+     [](const Value& value, ScenarioResource& resource) {
+         if (value.node().is_integer()) {
+             resource.type = static_cast<uint32_t>(value.Integer(0, U32_MAX));
+             return;
+         }
+         const auto type = ResourceTypeFromName(value.String());
+         if (!type) {
+             value.Fail();
+         }
+         resource.type = *type;
+     },
+     Presence::Required},
+    {"start", "an integer 0..0x7FFFFFFFFFFFFFFF (the physical start address)",
+     [](const Value& value, ScenarioResource& resource) {
+         resource.start = static_cast<uint64_t>(value.Integer(0, I64_MAX));
+     },
+     Presence::Required},
+    {"length", "an integer 0..0x7FFFFFFFFFFFFFFF (bytes)",
+     [](const Value& value, ScenarioResource& resource) {
+         resource.length = static_cast<uint64_t>(value.Integer(0, I64_MAX));
+     },
+     Presence::Required},
+    {"attribute", "an integer 0..0xFFFFFFFF (the resource attribute bits)",
+     [](const Value& value, ScenarioResource& resource) {
+         resource.attribute = static_cast<uint32_t>(value.Integer(0, U32_MAX));
+     }},
+};
+
+// An empty array is a memory code that reports no descriptor at all.
+std::vector<ScenarioResource> MemoryResources(const Value& value) {
+    std::vector<ScenarioResource> resources;
+    const toml::array* entries = value.node().as_array();
+    if (entries != nullptr && entries->empty()) {
+        return resources;
+    }
+    ReadEntries<ScenarioResource>(
+        value, "memory.resources", RESOURCE_RULES,
+        [&](ScenarioResource resource) { resources.push_back(resource); });
+    if (resources.size() > MAX_MEMORY_RESOURCES) {
+        value.Fail("more than " + std::to_string(MAX_MEMORY_RESOURCES) + " descriptors");
+    }
+    return resources;
+}
+
 const Rule<Scenario> SCENARIO_RULES[] = {
     {"pch.device_id", "an integer 0..0xFFFF (the LPC device id)",
      [](const Value& value, Scenario& scenario) {
@@ -901,6 +992,81 @@ const Rule<Scenario> SCENARIO_RULES[] = {
      }},
     {"memory.cmos", CMOS_TABLE_EXPECTED,
      [](const Value& value, Scenario& scenario) { scenario.memory.cmos = CmosBytes(value); }},
+    {"memory.resources",
+     "an array of inline tables {type, start, length, attribute}, e.g. [{type = "
+     "\"SYSTEM_MEMORY\", start = 0x100000, length = 0x7FF00000, attribute = 0x3C07}]",
+     [](const Value& value, Scenario& scenario) {
+         scenario.memory.resources = MemoryResources(value);
+     }},
+    {"cpu.max_extended_leaf", "an integer 0..0xFFFFFFFF (CPUID leaf 0x80000000 EAX)",
+     [](const Value& value, Scenario& scenario) {
+         scenario.cpu.maxExtendedLeaf = *Uint32(value, 0);
+     }},
+    {"cpu.address_width", "an integer 1..64 (physical address bits, CPUID leaf 0x80000008)",
+     [](const Value& value, Scenario& scenario) {
+         scenario.cpu.addressWidth = static_cast<uint8_t>(value.Integer(1, 64));
+     }},
+    {"ppis.cache", "true or false",
+     [](const Value& value, Scenario& scenario) { scenario.cachePpi = value.Boolean(); }},
+    {"memory.debug_hook", "true or false",
+     [](const Value& value, Scenario& scenario) { scenario.memory.debugHook = value.Boolean(); }},
+    {"memory.rtc.year", "an integer 2000..2099",
+     [](const Value& value, Scenario& scenario) {
+         scenario.memory.rtc.year = static_cast<uint16_t>(value.Integer(2000, 2099));
+     }},
+    {"memory.rtc.month", "an integer 1..12",
+     [](const Value& value, Scenario& scenario) {
+         scenario.memory.rtc.month = static_cast<uint8_t>(value.Integer(1, 12));
+     }},
+    {"memory.rtc.day", "an integer 1..31",
+     [](const Value& value, Scenario& scenario) {
+         scenario.memory.rtc.day = static_cast<uint8_t>(value.Integer(1, 31));
+     }},
+    {"memory.rtc.hours", "an integer 0..23",
+     [](const Value& value, Scenario& scenario) {
+         scenario.memory.rtc.hours = static_cast<uint8_t>(value.Integer(0, 23));
+     }},
+    {"memory.rtc.minutes", "an integer 0..59",
+     [](const Value& value, Scenario& scenario) {
+         scenario.memory.rtc.minutes = static_cast<uint8_t>(value.Integer(0, 59));
+     }},
+    {"memory.rtc.seconds", "an integer 0..59",
+     [](const Value& value, Scenario& scenario) {
+         scenario.memory.rtc.seconds = static_cast<uint8_t>(value.Integer(0, 59));
+     }},
+    {"memory.rtc.update_stuck", "true or false",
+     [](const Value& value, Scenario& scenario) {
+         scenario.memory.rtc.updateStuck = value.Boolean();
+     }},
+    {"memory.mailbox_busy", "an array of mailbox types 1..3 (1 PCU, 2 MSR 0x150, 3 MSR 0x607)",
+     [](const Value& value, Scenario& scenario) {
+         scenario.memory.mailboxBusy.clear();
+         for (const int64_t type : Integers(value, 1, 3)) {
+             scenario.memory.mailboxBusy.push_back(static_cast<uint32_t>(type));
+         }
+     }},
+    {"memory.smbus_hang", "true or false",
+     [](const Value& value, Scenario& scenario) { scenario.memory.smbusHang = value.Boolean(); }},
+    {"spd", "an array of tables [[spd]]",
+     [](const Value& value, Scenario& scenario) {
+         std::vector<SpdModuleScenario> modules;
+         ReadEntries<SpdEntry>(value, "spd", SPD_RULES, [&](SpdEntry entry) {
+             if (entry.image && entry.type) {
+                 value.Fail("an entry gives both 'image' and 'type'");
+             }
+             for (const SpdModuleScenario& module : modules) {
+                 if (module.slot == entry.module.slot) {
+                     value.Fail("two entries for slot " + std::to_string(module.slot));
+                 }
+             }
+             const SpdImage image = entry.image
+                                        ? RawSpdImage(*entry.image)
+                                        : PlausibleSpdImage(entry.type.value_or(DramType::Ddr4));
+             entry.module.image.assign(image.begin(), image.end());
+             modules.push_back(std::move(entry.module));
+         });
+         scenario.memory.spd = std::move(modules);
+     }},
     {"variable", "an array of tables [[variable]]",
      [](const Value& value, Scenario& scenario) {
          ReadEntries<ScenarioVariable>(

@@ -87,6 +87,26 @@ TEST(ImageHardwareTrace, HostBackendGivesTheSameTrace) {
     EXPECT_EQ(image.registers.written, host.registers.written);
 }
 
+// The emulator runs its write hooks before it finds the page unmapped: the write that first
+// touches a device page nothing decodes is still one bus access, as on the host backend.
+TEST(ImageHardwareTrace, AWriteThatFirstTouchesAnUnclaimedPageReachesTheBus) {
+    constexpr uint32_t UNCLAIMED = 0xFEB00000;
+    ImageTestBoard image;
+    EXPECT_EQ(image.Call("guest::WriteThenRead", {UNCLAIMED + 4, 0x12345678}), 0xFFFFFFFFu);
+    const std::vector<Access> expected = {
+        {AccessKind::Mem, AccessDir::Write, 32, UNCLAIMED + 4, 0x12345678, true},
+        {AccessKind::Mem, AccessDir::Read, 32, UNCLAIMED + 4, 0xFFFFFFFF, true},
+    };
+    EXPECT_EQ(Accesses(image.trace), expected);
+
+    TestBus host;
+    {
+        ScopedHostBus binding(host.bus, Idtr{HOST_IDT_LIMIT, HOST_IDT_BASE});
+        EXPECT_EQ(guest::WriteThenRead(UNCLAIMED + 4, 0x12345678), 0xFFFFFFFFu);
+    }
+    ExpectSameTrace(image.trace, host.trace);
+}
+
 // CR4, GETSEC, RDRAND and SIDT are answered from the bus on both backends, with and without
 // entropy for RDRAND.
 class ImageProcessorState : public ::testing::TestWithParam<uint32_t> {};

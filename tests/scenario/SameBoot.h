@@ -140,6 +140,13 @@ inline void ExpectSameBoot(const Booted& image, const Booted& host) {
     for (size_t i = 0; i < a.resetsRequested.size(); ++i) {
         EXPECT_EQ(a.resetsRequested[i].type, b.resetsRequested[i].type);
     }
+    ASSERT_EQ(a.cacheRequests.size(), b.cacheRequests.size());
+    for (size_t i = 0; i < a.cacheRequests.size(); ++i) {
+        const vboard::CacheRequest& x = a.cacheRequests[i];
+        const vboard::CacheRequest& y = b.cacheRequests[i];
+        EXPECT_EQ(std::tie(x.op, x.base, x.length, x.type),
+                  std::tie(y.op, y.base, y.length, y.type));
+    }
     ASSERT_EQ(a.pcd.size(), b.pcd.size());
     for (size_t i = 0; i < a.pcd.size(); ++i) {
         EXPECT_EQ(std::tie(a.pcd[i].token, a.pcd[i].value),

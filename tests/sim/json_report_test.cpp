@@ -40,6 +40,7 @@ TEST(JsonReport, MembersInContractOrder) {
                                               "gpio",
                                               "reset",
                                               "resets_requested",
+                                              "cache_requests",
                                               "waits",
                                               "audit",
                                               "defects",

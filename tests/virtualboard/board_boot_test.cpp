@@ -41,18 +41,20 @@ TEST(BoardBoot, DrivesTheModuleThroughEntryMainSequenceAndPermanentMemory) {
     for (const auto& defect : record.defects) {
         ADD_FAILURE() << defect;
     }
-    ASSERT_GE(record.ppis.size(), 4u);
+    ASSERT_GE(record.ppis.size(), 5u);
     EXPECT_TRUE(Same(record.ppis.front().guid, PCD_PPI_GUID));
     EXPECT_FALSE(record.ppis.front().installedByModule);
     EXPECT_TRUE(Same(record.ppis[1].guid, RESET_REQUEST_PPI_GUID));
     EXPECT_FALSE(record.ppis[1].installedByModule);
-    EXPECT_TRUE(Same(record.ppis[2].guid, READ_ONLY_VARIABLE2_PPI_GUID));
+    EXPECT_TRUE(Same(record.ppis[2].guid, CACHE_PPI_GUID));
     EXPECT_FALSE(record.ppis[2].installedByModule);
+    EXPECT_TRUE(Same(record.ppis[3].guid, READ_ONLY_VARIABLE2_PPI_GUID));
+    EXPECT_FALSE(record.ppis[3].installedByModule);
     EXPECT_TRUE(Same(record.ppis.back().guid, PERMANENT_MEMORY_INSTALLED_PPI_GUID));
     EXPECT_FALSE(record.ppis.back().installedByModule);
     // The module's own PPIs appear while its main sequence runs, between the two.
     const bool moduleInstalledReset =
-        std::any_of(record.ppis.begin() + 3, record.ppis.end() - 1, [](const PpiRecord& ppi) {
+        std::any_of(record.ppis.begin() + 4, record.ppis.end() - 1, [](const PpiRecord& ppi) {
             return ppi.installedByModule && Same(ppi.guid, RESET_PPI_GUID);
         });
     EXPECT_TRUE(moduleInstalledReset);

@@ -144,8 +144,9 @@ TEST_F(SmbusHostTest, KillEndsARunningReadAsFailed) {
 TEST_F(SmbusHostTest, CommandsItDoesNotModelAbortTheBoot) {
     Write(SMBUS_TRANSMIT_ADDRESS, 0xAF);
     EXPECT_THROW(Write(SMBUS_HOST_CONTROL, 0x54), BootAbort) << "block command";
+    EXPECT_THROW(Write(SMBUS_HOST_CONTROL, 0xC8), BootAbort) << "PEC without automatic CRC";
     Write(SMBUS_AUX_CONTROL, 0x01);
-    EXPECT_THROW(Write(SMBUS_HOST_CONTROL, 0x48), BootAbort) << "packet error checking";
+    EXPECT_THROW(Write(SMBUS_HOST_CONTROL, 0xD8), BootAbort) << "PEC on an I2C read";
 }
 
 TEST_F(SmbusHostTest, WithoutHostEnableAStartDoesNothing) {

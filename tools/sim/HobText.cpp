@@ -2,6 +2,7 @@
 
 #include "TextForms.h"
 #include "pi/PiHob.h"
+#include "scenario/PiNames.h"
 
 #include <array>
 #include <cstring>
@@ -12,30 +13,12 @@
 namespace sim {
 
 using vboard::HobRecord;
+using vboard::ResourceTypeName;
 
 namespace {
 
 // Large GUID HOBs (a variable store) would bury the rest of the report.
 constexpr size_t DUMP_LIMIT = 256;
-
-// The whole HOB as the module laid it out, rebuilt from the record, viewed as `T`.
-template <typename T>
-std::optional<T> As(const HobRecord& hob) {
-    std::vector<uint8_t> bytes(sizeof(HobHeader), 0);
-    const HobHeader header{hob.type, hob.length, 0};
-    std::memcpy(bytes.data(), &header, sizeof header);
-    if (hob.guid) {
-        const auto* guid = reinterpret_cast<const uint8_t*>(&*hob.guid);
-        bytes.insert(bytes.end(), guid, guid + sizeof(Guid));
-    }
-    bytes.insert(bytes.end(), hob.data.begin(), hob.data.end());
-    if (bytes.size() < sizeof(T)) {
-        return std::nullopt;
-    }
-    T view;
-    std::memcpy(&view, bytes.data(), sizeof(T));
-    return view;
-}
 
 std::string TooShort(const HobRecord& hob, std::string_view indent) {
     return std::string(indent) + "too short to decode; data:\n" +
@@ -43,7 +26,7 @@ std::string TooShort(const HobRecord& hob, std::string_view indent) {
 }
 
 std::string Handoff(const HobRecord& hob, std::string_view indent) {
-    const auto table = As<HobHandoffInfoTable>(hob);
+    const auto table = HobAs<HobHandoffInfoTable>(hob);
     if (!table) {
         return TooShort(hob, indent);
     }
@@ -76,7 +59,7 @@ std::string_view MemoryTypeName(uint32_t type) {
 }
 
 std::string MemoryAllocation(const HobRecord& hob, std::string_view indent) {
-    const auto allocation = As<HobMemoryAllocation>(hob);
+    const auto allocation = HobAs<HobMemoryAllocation>(hob);
     if (!allocation) {
         return TooShort(hob, indent);
     }
@@ -86,13 +69,6 @@ std::string MemoryAllocation(const HobRecord& hob, std::string_view indent) {
            Labelled(
                indent, "MemoryType",
                WithName(Hex(allocation->MemoryType, 8), MemoryTypeName(allocation->MemoryType)));
-}
-
-std::string_view ResourceTypeName(uint32_t type) {
-    constexpr std::array<std::string_view, 7> NAMES = {
-        "SYSTEM_MEMORY",         "MEMORY_MAPPED_IO", "IO",         "FIRMWARE_DEVICE",
-        "MEMORY_MAPPED_IO_PORT", "MEMORY_RESERVED",  "IO_RESERVED"};
-    return type < NAMES.size() ? NAMES[type] : std::string_view{};
 }
 
 std::string ResourceAttributes(uint32_t attributes) {
@@ -124,7 +100,7 @@ std::string ResourceAttributes(uint32_t attributes) {
 }
 
 std::string ResourceDescriptor(const HobRecord& hob, std::string_view indent) {
-    const auto resource = As<HobResourceDescriptor>(hob);
+    const auto resource = HobAs<HobResourceDescriptor>(hob);
     if (!resource) {
         return TooShort(hob, indent);
     }
@@ -144,7 +120,7 @@ std::string GuidExtension(const HobRecord& hob, std::string_view indent) {
 }
 
 std::string Cpu(const HobRecord& hob, std::string_view indent) {
-    const auto cpu = As<HobCpu>(hob);
+    const auto cpu = HobAs<HobCpu>(hob);
     if (!cpu) {
         return TooShort(hob, indent);
     }

@@ -4,6 +4,7 @@
 #include "BoardJson.h"
 #include "DefaultStoreJson.h"
 #include "GpioJson.h"
+#include "HobJson.h"
 #include "JsonForms.h"
 #include "MemoryJson.h"
 #include "PchJson.h"
@@ -17,6 +18,7 @@
 namespace sim {
 
 using vboard::BootRecord;
+using vboard::CacheRequest;
 using vboard::FormatGuid;
 using vboard::GuidName;
 
@@ -55,6 +57,7 @@ Json Hobs(const BootRecord& boot) {
             }
         }
         entry["data"] = HexBytes(hob.data);
+        AddDecodedHobFields(entry, hob);
         hobs.push_back(std::move(entry));
     }
     return hobs;
@@ -92,6 +95,27 @@ Json ResetsRequested(const BootRecord& boot) {
     return requests;
 }
 
+Json CacheRequests(const BootRecord& boot) {
+    Json requests = Json::array();
+    for (const auto& request : boot.cacheRequests) {
+        switch (request.op) {
+        case CacheRequest::Op::Reset:
+            requests.push_back({{"op", "reset"}});
+            break;
+        case CacheRequest::Op::Set:
+            requests.push_back({{"op", "set"},
+                                {"base", request.base},
+                                {"length", request.length},
+                                {"type", request.type}});
+            break;
+        case CacheRequest::Op::Activate:
+            requests.push_back({{"op", "activate"}});
+            break;
+        }
+    }
+    return requests;
+}
+
 Json Stats(const BootRecord& boot) {
     return {{"accesses", boot.accesses},
             {"virtual_time_ns", boot.virtualTimeNs},
@@ -125,6 +149,7 @@ constexpr Member MEMBERS[] = {
     {"gpio", GpioJson},
     {"reset", Reset},
     {"resets_requested", ResetsRequested},
+    {"cache_requests", CacheRequests},
     {"waits", WaitsJson},
     {"audit", AuditJson},
     {"defects", [](const BootRecord& boot) { return Json(boot.defects); }},

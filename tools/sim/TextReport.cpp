@@ -24,6 +24,7 @@
 namespace sim {
 
 using vboard::BootRecord;
+using vboard::CacheRequest;
 using vboard::GuidName;
 using vboard::StatusName;
 
@@ -249,6 +250,48 @@ void ResetsRequested(std::ostream& out, const BootRecord& boot) {
     }
 }
 
+std::string_view CacheTypeName(uint32_t type) {
+    switch (type) {
+    case 0:
+        return "uncacheable";
+    case 1:
+        return "write-combining";
+    case 4:
+        return "write-through";
+    case 5:
+        return "write-protected";
+    case 6:
+        return "write-back";
+    default:
+        return {};
+    }
+}
+
+void CacheRequests(std::ostream& out, const BootRecord& boot) {
+    if (Empty(out, "Cache requests", boot.cacheRequests.empty())) {
+        return;
+    }
+    out << "Cache requests (" << boot.cacheRequests.size()
+        << ", in call order, through CachePpi)\n";
+    for (size_t i = 0; i < boot.cacheRequests.size(); ++i) {
+        const CacheRequest& request = boot.cacheRequests[i];
+        out << NumberColumn(i);
+        switch (request.op) {
+        case CacheRequest::Op::Reset:
+            out << "ResetCache\n";
+            break;
+        case CacheRequest::Op::Set:
+            out << "SetCache " << Hex(request.base, 8) << " length " << Hex(request.length, 8)
+                << " " << WithName(std::to_string(request.type), CacheTypeName(request.type))
+                << '\n';
+            break;
+        case CacheRequest::Op::Activate:
+            out << "ActivateCache\n";
+            break;
+        }
+    }
+}
+
 void Defects(std::ostream& out, const BootRecord& boot) {
     if (Empty(out, "Defects", boot.defects.empty())) {
         return;
@@ -294,6 +337,7 @@ constexpr Section SECTIONS[] = {Heading,
                                 Pcd,
                                 Reset,
                                 ResetsRequested,
+                                CacheRequests,
                                 WaitsSection,
                                 AuditSection,
                                 Defects,

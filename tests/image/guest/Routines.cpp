@@ -23,6 +23,11 @@ uint32_t HardwareSequence(uint32_t device) {
            static_cast<uint32_t>(tsc) ^ static_cast<uint32_t>(apicBase);
 }
 
+uint32_t WriteThenRead(uint32_t address, uint32_t value) {
+    MmioWrite32(address, value);
+    return MmioRead32(address);
+}
+
 void ProcessorState(uint32_t* out) {
     WriteCr4(ReadCr4() | 0x4000);
     out[0] = ReadCr4();

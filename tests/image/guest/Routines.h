@@ -15,6 +15,9 @@ using Service8 = uint32_t (*)(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, 
 // the TSC and an MSR read and write. Returns a digest of what it read.
 uint32_t HardwareSequence(uint32_t device);
 
+// A 32-bit write, then a read, at `address`: the first access to its page is the write.
+uint32_t WriteThenRead(uint32_t address, uint32_t value);
+
 // CR4, GETSEC, RDRAND and SIDT: results into out[0..5].
 void ProcessorState(uint32_t* out);
 
