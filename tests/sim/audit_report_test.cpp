@@ -2,10 +2,12 @@
 // boot block that locked the DMI or the TCO base before placing what the module places, or LPC
 // generic ranges all taken, leave the items the module could not set wrong, owned by whoever
 // kept it from them. A pad the board locked or handed to host software against the applied
-// table is caught pad by pad. The text section and the JSON "audit" member.
+// table is caught pad by pad. The text section and the JSON "audit" member; each scenario's audit
+// on the real image as on the host build.
 #include "AuditFindings.h"
 #include "Reports.h"
 #include "TextForms.h"
+#include "image/ImageBackend.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +47,12 @@ std::map<std::string, AuditItem> ByName(const AuditFindings& audit) {
     return items;
 }
 
+BootRecord ImageBoot(vboard::Scenario scenario) {
+    vboard::Board board(std::move(scenario));
+    const auto guest = vboard::MakeModuleImageGuest(board.bus(), MODULE_IMAGE_DIR);
+    return board.Boot(*guest);
+}
+
 class AuditOfABoot : public testing::TestWithParam<AuditCase> {};
 
 TEST_P(AuditOfABoot, MarksExactlyTheItemsLeftWrong) {
@@ -61,6 +69,13 @@ TEST_P(AuditOfABoot, MarksExactlyTheItemsLeftWrong) {
             << name << ": expected " << item.expected << ", found " << item.found;
     }
     EXPECT_EQ(audit.ok, GetParam().wrong.empty());
+    // The real image leaves the board in the same state.
+    const AuditFindings image = FindAuditFindings(ImageBoot(scenario));
+    ASSERT_EQ(image.items.size(), audit.items.size());
+    for (size_t index = 0; index < audit.items.size(); ++index) {
+        EXPECT_EQ(image.items[index].ok, audit.items[index].ok) << audit.items[index].name;
+        EXPECT_EQ(image.items[index].found, audit.items[index].found) << audit.items[index].name;
+    }
     const auto json = ReportJson(boot)["audit"];
     EXPECT_EQ(json["ok"], audit.ok);
     ASSERT_EQ(json["items"].size(), audit.items.size());

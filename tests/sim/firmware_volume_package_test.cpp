@@ -97,7 +97,9 @@ TEST(FvList, TheBuildsVolumeListsCleanly) {
     EXPECT_EQ(List(VOLUME, out, err), EXIT_VOLUME_VALID);
     EXPECT_EQ(err, "");
     EXPECT_NE(out.find("Files (4)\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("         PE32 52032 bytes"), std::string::npos) << out;
+    const size_t imageSize = pe::ReadFileBytes(CopyPath(vboard::MODULE_XIP_BASES[0])).size();
+    EXPECT_NE(out.find("         PE32 " + std::to_string(imageSize) + " bytes"), std::string::npos)
+        << out;
     EXPECT_NE(out.find(", image base 0xFFF2D920, at 0xFFF2D920 with the volume at 0xFFD1A000\n"),
               std::string::npos)
         << out;
