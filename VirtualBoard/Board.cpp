@@ -56,6 +56,7 @@ BootRecord Board::Boot(Guest& guest) {
         }
         session->CallEntryPoint();
         session->InstallVariablePpi();
+        session->RunMemoryCode();
         session->InstallPermanentMemory();
     } catch (const ResetRequested& request) {
         reset = ResetRecord{request.port, request.value};

@@ -10,6 +10,7 @@
 #include "devices/PchIdentity.h"
 #include "devices/SmbusBus.h"
 #include "devices/SuperIo.h"
+#include "memorycode/MemoryCodeRecord.h"
 #include "pi/PiTypes.h"
 #include "scenario/Scenario.h"
 
@@ -139,6 +140,8 @@ struct BootRecord {
     LockObservations locks; // the PCH's locks and decodes when the boot ended
     std::optional<std::vector<uint8_t>> osProfile; // the OsProfile variable, when there is one
     MemoryObservations memory;
+    // What the memory-code stand-in did; none when the boot ended before it ran.
+    std::optional<MemoryInitObservations> memoryInit;
     std::vector<WaitRecord> waits; // in the order they began
     std::vector<std::string> defects;
     uint32_t poolBase = 0; // guest address of the PEI pool, for normalising pool addresses

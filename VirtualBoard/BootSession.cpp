@@ -12,6 +12,7 @@
 #include "bus/BootAbort.h"
 #include "devices/BoardModels.h"
 #include "firmware-volume/BoardFlash.h"
+#include "memorycode/MemoryCode.h"
 #include "pi/Guids.h"
 
 #include <array>
@@ -110,6 +111,12 @@ std::optional<StatusCode> BootSession::InstallVariablePpi() {
     return mainSequenceStatus_;
 }
 
+void BootSession::RunMemoryCode() {
+    locksAtHandOver_ = ObserveLocks(board_.models(), board_.scenario());
+    vboard::RunMemoryCode(guest_, board_.bus(), board_.models(), *foundation_, board_.scenario(),
+                          memoryInit_.emplace());
+}
+
 StatusCode BootSession::InstallPermanentMemory() {
     for (const ScenarioResource& resource : board_.scenario().memory.resources) {
         if (!foundation_->hobs().AddResourceDescriptor(resource.type, resource.attribute,
@@ -138,9 +145,20 @@ BootRecord BootSession::Record() const {
     record.resetsRequested = modules_->resetRequest().Requests();
     record.cacheRequests = modules_->cache().Requests();
     record.board = ObserveBoard(board_.models());
+    if (memoryInit_) {
+        // Board identification's findings end where the outside memory code begins.
+        record.board.smbus.resize(memoryInit_->boardSmbusTransactions);
+        record.board.smbusStuckReads = memoryInit_->boardSmbusStuckReads;
+    }
     record.pch = ObservePch(board_.models(), board_.scenario(), *modules_);
     record.gpio = ObserveGpio(board_.models());
     record.locks = ObserveLocks(board_.models(), board_.scenario());
+    if (locksAtHandOver_) {
+        record.locks.smbusBase = locksAtHandOver_->smbusBase;
+        record.locks.smbusCommand = locksAtHandOver_->smbusCommand;
+        record.locks.smbusHostConfig = locksAtHandOver_->smbusHostConfig;
+        record.locks.smbusAtHandOver = true;
+    }
     for (const ScenarioVariable& variable : board_.scenario().variables) {
         if (variable.name == u"OsProfile" &&
             std::memcmp(&variable.guid, &OS_PROFILE_VARIABLE_GUID, sizeof(Guid)) == 0) {
@@ -149,6 +167,7 @@ BootRecord BootSession::Record() const {
     }
     record.memory = ObserveMemory(record.ppis, guest_, *modules_);
     AddMemoryPolicyData(record);
+    record.memoryInit = memoryInit_;
     for (const ObservedWait& wait : board_.bus().waits().Waits()) {
         record.waits.push_back({.function = guest_.ModuleFunctionAt(wait.caller),
                                 .attempts = wait.attempts,

@@ -45,6 +45,8 @@ public:
     // Variable access appears; returns the status of the module's notification on it (its main
     // sequence), or nothing when the module registered none.
     std::optional<StatusCode> InstallVariablePpi();
+    // The outside PCH and memory code after the main sequence (memorycode/MemoryCode.h).
+    void RunMemoryCode();
     // The memory code hands over permanent memory: the scenario's resource descriptors go into
     // the HOB list, then the foundation installs the permanent-memory PPI, whose installation
     // runs every notification registered on it. Throws BootAbort when the HOB list has no room
@@ -62,6 +64,9 @@ private:
     std::optional<ScopedHostBus> hostBus_;
     std::optional<StatusCode> entryStatus_;
     std::optional<StatusCode> mainSequenceStatus_;
+    std::optional<MemoryInitObservations> memoryInit_;
+    // The locks and decodes as the main sequence left them, before the outside code ran.
+    std::optional<LockObservations> locksAtHandOver_;
 };
 
 } // namespace vboard

@@ -17,7 +17,9 @@ struct LockObservations {
     bool tcoLockedAtPowerOn = false;     // the TCO base was locked unplaced before the module
 
     // Device 31 function 4: the TCO base (0x50), its control (0x54), the SMBus host
-    // controller's base (0x20), command (0x04) and host configuration (0x40).
+    // controller's base (0x20), command (0x04) and host configuration (0x40). The controller's
+    // three are taken when the module's main sequence ended, before the outside PCH code
+    // programmed the controller for the memory code (smbusAtHandOver), when that code ran.
     bool smbusFunctionPresent = true;
     uint16_t tcoBase = 0;    // 0x50 bits 15:5
     uint16_t tcoControl = 0; // bit 0 lock, bit 8 base enable
@@ -25,6 +27,7 @@ struct LockObservations {
     uint32_t smbusBase = 0;
     uint16_t smbusCommand = 0;
     uint8_t smbusHostConfig = 0;
+    bool smbusAtHandOver = false;
 
     // The TCO block: timer halt (0x408 bit 11), whether it runs, and TCO2 status (0x406).
     bool tcoTimerHalted = false;

@@ -1,6 +1,8 @@
 // Whole boots of the default scenario on each backend: board assembly, the module's entry point,
-// main sequence and post-memory work, as `boardinit-sim boot` runs them without a report. The
-// image backend's figure includes loading the XIP copy into a new emulator for every boot.
+// main sequence and post-memory work, as `boardinit-sim boot` runs them without a report. Each
+// backend runs its old path beside its new one, so that their ratio holds on a loaded machine:
+// the image backend with a new emulator and the XIP copy loaded for every boot (Fresh), and with
+// one emulator kept and restarted for every boot (Reused).
 #include "Board.h"
 #include "guest/HostGuest.h"
 #include "image/ImageBackend.h"
@@ -13,15 +15,14 @@
 
 namespace {
 
-using GuestMaker = std::function<std::unique_ptr<vboard::Guest>(vboard::Bus&)>;
+using GuestFor = std::function<vboard::Guest&(vboard::Bus&)>;
 
-void RunBoots(benchmark::State& state, const GuestMaker& makeGuest) {
+void RunBoots(benchmark::State& state, const GuestFor& guestFor) {
     const vboard::Scenario scenario = vboard::DefaultScenario();
     uint64_t accesses = 0;
     for (auto _ : state) {
         vboard::Board board(scenario);
-        const auto guest = makeGuest(board.bus());
-        const vboard::BootRecord boot = board.Boot(*guest);
+        const vboard::BootRecord boot = board.Boot(guestFor(board.bus()));
         accesses += boot.accesses;
         benchmark::DoNotOptimize(boot.virtualTimeNs);
     }
@@ -32,16 +33,31 @@ void RunBoots(benchmark::State& state, const GuestMaker& makeGuest) {
 }
 
 void BM_HostBoot(benchmark::State& state) {
-    RunBoots(state, [](vboard::Bus&) { return vboard::MakeHostGuest(); });
+    std::unique_ptr<vboard::Guest> guest;
+    RunBoots(state, [&](vboard::Bus&) -> vboard::Guest& {
+        guest = vboard::MakeHostGuest();
+        return *guest;
+    });
 }
 BENCHMARK(BM_HostBoot)->Unit(benchmark::kMicrosecond);
 
-void BM_ImageBoot(benchmark::State& state) {
-    RunBoots(state, [](vboard::Bus& bus) {
-        return vboard::MakeModuleImageGuest(bus, MODULE_IMAGE_DIR, vboard::MODULE_XIP_BASES[0]);
+void BM_ImageBootFresh(benchmark::State& state) {
+    std::unique_ptr<vboard::Guest> guest;
+    RunBoots(state, [&](vboard::Bus& bus) -> vboard::Guest& {
+        guest.reset();
+        guest = vboard::MakeModuleImageGuest(bus, MODULE_IMAGE_DIR, vboard::MODULE_XIP_BASES[0]);
+        return *guest;
     });
 }
-BENCHMARK(BM_ImageBoot)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImageBootFresh)->Unit(benchmark::kMillisecond);
+
+void BM_ImageBootReused(benchmark::State& state) {
+    vboard::ModuleImageGuests guests(MODULE_IMAGE_DIR);
+    RunBoots(state, [&](vboard::Bus& bus) -> vboard::Guest& {
+        return guests.For(bus, vboard::MODULE_XIP_BASES[0]);
+    });
+}
+BENCHMARK(BM_ImageBootReused)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -11,13 +11,13 @@ constexpr uint64_t MSR150_RUN_BUSY = uint64_t{MAILBOX_RUN_BUSY} << 32;
 constexpr BitField MSR150_COMPLETION_CODE{39, 32};
 
 // The MCH window as the host bridge reports it now; 0 when unassigned.
-uint32_t MchWindowBase() {
+[[gnu::always_inline]] inline uint32_t MchWindowBase() {
     return MmioRead32(PciExpressAddress(0, 0) + HOST_BRIDGE_MCH_BASE) & ~MCH_BASE_ENABLE;
 }
 
 // One access of a PCU mailbox register, each through a fresh read of the window base; false
 // (and no access) while the window is unassigned.
-bool PcuRead(uint32_t offset, uint32_t* value) {
+[[gnu::always_inline]] inline bool PcuRead(uint32_t offset, uint32_t* value) {
     const uint32_t base = MchWindowBase();
     if (base == 0) {
         return false;
@@ -99,8 +99,9 @@ void Store(uint32_t* destination, uint32_t value) {
     }
 }
 
-// The PCU mailbox's busy bit; false when the window is unassigned (`assigned` then false).
-bool Busy(uint32_t type, bool* assigned) {
+// The mailbox's busy bit; false when the window is unassigned (`assigned` then false). Inlined
+// into the wait, whose accesses it makes.
+[[gnu::always_inline]] inline bool Busy(uint32_t type, bool* assigned) {
     *assigned = true;
     if (type == MAILBOX_PCU) {
         uint32_t interfaceWord = 0;
@@ -118,10 +119,10 @@ bool Busy(uint32_t type, bool* assigned) {
 
 } // namespace
 
-StatusCode MailboxWaitReady(uint32_t type) {
+BOUNDED_WAIT_FUNCTION StatusCode MailboxWaitReady(uint32_t type) {
     bool assigned = true;
     // Each poll reads the busy bit and then waits, whether or not the bit was clear.
-    const bool ready = PollUntil(MAILBOX_READY_WAIT, [&] {
+    const bool ready = PollUntil(MAILBOX_READY_WAIT, [&]() WAIT_ATTEMPT {
         const bool busy = Busy(type, &assigned);
         if (!assigned) {
             return true;

@@ -39,9 +39,9 @@ void ReinitialiseClock() {
 
 } // namespace
 
-uint16_t GetRtcTime(uint8_t* seconds, uint8_t* minutes, uint8_t* hours, uint8_t* day,
-                    uint8_t* month, uint16_t* year) {
-    const bool updateEnded = PollUntil(RTC_UPDATE_WAIT, [] {
+BOUNDED_WAIT_FUNCTION uint16_t GetRtcTime(uint8_t* seconds, uint8_t* minutes, uint8_t* hours,
+                                          uint8_t* day, uint8_t* month, uint16_t* year) {
+    const bool updateEnded = PollUntil(RTC_UPDATE_WAIT, []() WAIT_ATTEMPT {
         return (CmosReadByte(RTC_REGISTER_A) & RTC_UPDATE_IN_PROGRESS) == 0;
     });
     if (!updateEnded) {

@@ -33,7 +33,8 @@ uint32_t GetSmbusIoBase() {
     return MmioRead32(PciExpressAddress(31, 4) + SMBUS_REG_IO_BASE) & ~SMBUS_IO_BASE_FLAGS;
 }
 
-uint16_t SmbusExecute(uint8_t protocol, uint32_t addressWord, uint32_t data, StatusCode* status) {
+BOUNDED_WAIT_FUNCTION uint16_t SmbusExecute(uint8_t protocol, uint32_t addressWord, uint32_t data,
+                                            StatusCode* status) {
     const auto base = static_cast<uint16_t>(GetSmbusIoBase());
     if (!ControllerReady(base)) {
         Report(status, STATUS_TIMEOUT);
@@ -42,15 +43,17 @@ uint16_t SmbusExecute(uint8_t protocol, uint32_t addressWord, uint32_t data, Sta
     const bool pec = SMBUS_ADDRESS_PEC.Get(addressWord) != 0;
     const uint8_t control = protocol | (pec ? SMBUS_PROTOCOL_PEC : 0);
 
-    IoWrite8(base + SMBUS_HOST_COMMAND, SMBUS_ADDRESS_COMMAND.Get<uint8_t>(addressWord));
+    IoWrite8(base + SMBUS_HOST_COMMAND,
+             static_cast<uint8_t>(SMBUS_ADDRESS_COMMAND.Get(addressWord)));
     IoWrite8(base + SMBUS_HOST_DATA0, static_cast<uint8_t>(data));
     IoWrite8(base + SMBUS_HOST_DATA1, static_cast<uint8_t>(data >> 8));
     IoWrite8(base + SMBUS_AUX_CONTROL, pec ? SMBUS_AUX_CONTROL_AUTO_PEC : 0);
-    IoWrite8(base + SMBUS_TRANSMIT_ADDRESS, SMBUS_ADDRESS_SLAVE.Get<uint8_t>(addressWord));
+    IoWrite8(base + SMBUS_TRANSMIT_ADDRESS,
+             static_cast<uint8_t>(SMBUS_ADDRESS_SLAVE.Get(addressWord)));
 
     IoWrite8(base + SMBUS_HOST_CONTROL, static_cast<uint8_t>(control + SMBUS_CONTROL_START));
     uint8_t hostStatus = 0;
-    const bool ended = PollUntil(SMBUS_COMPLETION_WAIT, [&] {
+    const bool ended = PollUntil(SMBUS_COMPLETION_WAIT, [&]() WAIT_ATTEMPT {
         hostStatus = IoRead8(base + SMBUS_HOST_STATUS);
         return (hostStatus & SMBUS_STATUS_TRANSACTION_ENDED) != 0;
     });

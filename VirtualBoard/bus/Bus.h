@@ -40,6 +40,8 @@ inline constexpr uint32_t CR4_SMXE = 1u << 14;
 struct MemoryRange {
     uint32_t base;
     uint32_t size;
+
+    bool operator==(const MemoryRange&) const = default;
 };
 
 class Bus {

@@ -5,6 +5,7 @@
 // still sees every record.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -31,7 +32,9 @@ class Trace {
 public:
     using Sink = std::function<void(const TraceRecord&)>;
 
-    explicit Trace(uint64_t capacity = 4'000'000) : capacity_(capacity) {}
+    explicit Trace(uint64_t capacity = 4'000'000) : capacity_(capacity) {
+        records_.reserve(static_cast<size_t>(std::min(capacity_, RESERVED_RECORDS)));
+    }
 
     // Numbers the record, keeps it (while below capacity), feeds the sink and the digest.
     void Append(TraceRecord record);
@@ -45,6 +48,9 @@ public:
     uint64_t Digest() const { return digest_; }
 
 private:
+    // Room for a default boot's accesses (about 1,800) from the start, without regrowing.
+    static constexpr uint64_t RESERVED_RECORDS = 2048;
+
     uint64_t capacity_;
     uint64_t count_ = 0;
     uint64_t digest_ = 0xcbf29ce484222325ull;

@@ -1,7 +1,5 @@
 #include "devices/Processor.h"
 
-#include <algorithm>
-
 namespace vboard {
 
 namespace {
@@ -34,7 +32,7 @@ void ApplyProcessorModel(Bus& bus, bool mobile, uint64_t tscHz, const CpuScenari
     bus.SetMsr(MSR_FEATURE_CONTROL, FEATURE_CONTROL_POWER_ON);
     bus.SetMsr(MSR_MTRR_CAPABILITIES, MTRR_CAPABILITIES_POWER_ON);
     bus.SetMsr(MSR_PRMRR_VALID_CONFIG, PRMRR_VALID_CONFIG_POWER_ON);
-    bus.SetMsr(MSR_PLATFORM_INFO, std::min<uint64_t>(tscHz / REFERENCE_CLOCK_HZ, 0xFF) << 8);
+    bus.SetMsr(MSR_PLATFORM_INFO, PlatformInfoAtPowerOn(tscHz));
     for (const auto& [index, value] : cpu.msrs) {
         bus.SetMsr(index, value);
     }

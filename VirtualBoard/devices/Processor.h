@@ -35,6 +35,10 @@ inline constexpr uint64_t PRMRR_VALID_CONFIG_POWER_ON = 0xE0;
 // TSC rate (rounded down, at most 255).
 inline constexpr uint32_t MSR_PLATFORM_INFO = 0xCE;
 inline constexpr uint64_t REFERENCE_CLOCK_HZ = 100'000'000;
+constexpr uint64_t PlatformInfoAtPowerOn(uint64_t tscHz) {
+    const uint64_t ratio = tscHz / REFERENCE_CLOCK_HZ;
+    return (ratio < 0xFF ? ratio : 0xFF) << 8;
+}
 
 // The model's signature for the PCH it sits beside.
 constexpr uint32_t DefaultCpuSignature(bool mobile) {

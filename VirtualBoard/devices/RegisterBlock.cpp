@@ -1,5 +1,7 @@
 #include "devices/RegisterBlock.h"
 
+#include <bit>
+#include <cstring>
 #include <stdexcept>
 
 namespace vboard {
@@ -26,6 +28,12 @@ void RegisterBlock::OnWrite(uint32_t offset, uint32_t length, WriteHook hook) {
 
 uint64_t RegisterBlock::Get(uint32_t offset, unsigned width) const {
     uint64_t value = 0;
+    // The registers are little-endian, as the host is.
+    static_assert(std::endian::native == std::endian::little);
+    if (uint64_t{offset} + width / 8 <= bytes_.size()) {
+        std::memcpy(&value, &bytes_[offset], width / 8);
+        return value;
+    }
     for (unsigned i = 0; i < width / 8; ++i) {
         const uint64_t position = uint64_t{offset} + i;
         const uint64_t byte = position < bytes_.size() ? bytes_[position] : 0xFF;

@@ -15,13 +15,14 @@ namespace {
 
 constexpr uint32_t PAGE_SIZE = 4096;
 
-// Any guest function called with up to eight 32-bit stack words. On i386 cdecl the caller
+// Any guest function called with up to twelve 32-bit stack words (the SPD read of the memory
+// services takes nine). On i386 cdecl the caller
 // pushes and removes the arguments, so calling a function of fewer parameters through this type
 // is sound at the machine level: the callee reads only its own words. A 64-bit argument is two
 // words, low half first. The result is EDX:EAX; for a callee returning 32 bits or nothing EDX is
 // whatever the callee left there, so callers keep only the low half of such results.
 using GuestFunction = uint64_t (*)(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
-                                   uint32_t, uint32_t);
+                                   uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t);
 
 struct FreeDeleter {
     void operator()(void* memory) const { std::free(memory); }
@@ -75,14 +76,14 @@ public:
         if (function < PAGE_SIZE) {
             throw GuestFault("guest call to address " + std::to_string(function));
         }
-        std::array<uint32_t, 8> words{};
+        std::array<uint32_t, 12> words{};
         if (args.size() > words.size()) {
-            throw std::invalid_argument("a guest call takes at most eight stack words");
+            throw std::invalid_argument("a guest call takes at most twelve stack words");
         }
         std::copy(args.begin(), args.end(), words.begin());
         const auto callee = reinterpret_cast<GuestFunction>(function);
         return callee(words[0], words[1], words[2], words[3], words[4], words[5], words[6],
-                      words[7]);
+                      words[7], words[8], words[9], words[10], words[11]);
     }
 
     // A host call is a plain call whatever the service does, so every kind is served alike.

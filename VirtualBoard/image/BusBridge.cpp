@@ -25,20 +25,39 @@ constexpr std::string_view READ_PRIMITIVES[] = {
 
 BusBridge::BusBridge(Unicorn& engine, Bus& bus, HookFence& fence, GuestMemory& memory,
                      ExecutionCounter& counter, const CodeNames& names)
-    : engine_(engine), bus_(bus), fence_(fence), memory_(memory), counter_(counter), names_(names) {
+    : engine_(engine), bus_(&bus), fence_(fence), memory_(memory), counter_(counter),
+      names_(names) {
     engine_.AddInstructionHook(UC_X86_INS_IN, &BusBridge::OnIn, this);
     engine_.AddInstructionHook(UC_X86_INS_OUT, &BusBridge::OnOut, this);
     engine_.AddInstructionHook(UC_X86_INS_CPUID, &BusBridge::OnCpuid, this);
 }
 
 void BusBridge::MapDecodedRanges() {
-    for (const MemoryRange& range : bus_.DecodedMemoryRanges()) {
+    builtRanges_ = bus_->DecodedMemoryRanges();
+    for (const MemoryRange& range : builtRanges_) {
         MapDevicePages(range.base, range.size);
     }
+    builtRuns_ = runs_.size();
+}
+
+bool BusBridge::MapsAsBuiltOn(const Bus& bus) const {
+    return bus.DecodedMemoryRanges() == builtRanges_;
+}
+
+void BusBridge::MoveTo(Bus& bus) {
+    if (!MapsAsBuiltOn(bus)) {
+        throw std::logic_error("the bus decodes other memory than the one the bridge was built on");
+    }
+    while (runs_.size() > builtRuns_) {
+        memory_.ReleaseDevicePages(runs_.back().base);
+        runs_.pop_back();
+    }
+    bus_ = &bus;
+    wide_ = {};
 }
 
 bool BusBridge::MapDecodedRangeAt(uint64_t address) {
-    for (const MemoryRange& range : bus_.DecodedMemoryRanges()) {
+    for (const MemoryRange& range : bus_->DecodedMemoryRanges()) {
         if (address >= range.base && address - range.base < range.size) {
             MapDevicePages(range.base, range.size);
             return IsDevicePage(address);
@@ -61,13 +80,6 @@ void BusBridge::CheckAccessSize(uint64_t address, int size) const {
     }
 }
 
-void BusBridge::WriteDevice(uint64_t address, int size, int64_t value) {
-    CheckAccessSize(address, size);
-    const auto bits = 8 * static_cast<unsigned>(size);
-    bus_.MemWrite(static_cast<uint32_t>(address), bits,
-                  static_cast<uint64_t>(value) & AllOnes(bits));
-}
-
 bool BusBridge::IsDevicePage(uint64_t address) const {
     const GuestRegion* region = memory_.Find(address);
     return region != nullptr && region->kind == RegionKind::Device;
@@ -79,22 +91,20 @@ void BusBridge::MapDevicePages(uint32_t base, uint32_t size) {
         CheckUnicorn(uc_mmio_map(engine_.get(), runBase, runSize, &BusBridge::OnDeviceRead, &run,
                                  &BusBridge::OnDeviceWrite, &run),
                      "mapping device memory");
-        engine_.AddHook(UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, &BusBridge::OnDeviceAccess, this,
-                        runBase, uint64_t{runBase} + runSize - 1);
     }
 }
 
 uint32_t BusBridge::OnIn(uc_engine*, uint32_t port, int size, void* self) {
     auto& bridge = *static_cast<BusBridge*>(self);
     return bridge.fence_.Run(
-        [&] { return bridge.bus_.IoRead(static_cast<uint16_t>(port), 8 * size); }, ~0u);
+        [&] { return bridge.bus_->IoRead(static_cast<uint16_t>(port), 8 * size); }, ~0u);
 }
 
 void BusBridge::OnOut(uc_engine*, uint32_t port, int size, uint32_t value, void* self) {
     auto& bridge = *static_cast<BusBridge*>(self);
     bridge.fence_.Run([&] {
-        bridge.bus_.IoWrite(static_cast<uint16_t>(port), 8 * size,
-                            static_cast<uint32_t>(value & AllOnes(8 * size)));
+        bridge.bus_->IoWrite(static_cast<uint16_t>(port), 8 * size,
+                             static_cast<uint32_t>(value & AllOnes(8 * size)));
     });
 }
 
@@ -102,7 +112,7 @@ void BusBridge::OnOut(uc_engine*, uint32_t port, int size, uint32_t value, void*
 int BusBridge::OnCpuid(uc_engine*, void* self) {
     auto& bridge = *static_cast<BusBridge*>(self);
     bridge.fence_.Run([&] {
-        const auto registers = bridge.bus_.Cpuid(bridge.engine_.Read(UC_X86_REG_EAX));
+        const auto registers = bridge.bus_->Cpuid(bridge.engine_.Read(UC_X86_REG_EAX));
         bridge.engine_.Write(UC_X86_REG_EAX, registers[0]);
         bridge.engine_.Write(UC_X86_REG_EBX, registers[1]);
         bridge.engine_.Write(UC_X86_REG_ECX, registers[2]);
@@ -111,37 +121,78 @@ int BusBridge::OnCpuid(uc_engine*, void* self) {
     return 1;
 }
 
-void BusBridge::OnDeviceAccess(uc_engine*, uc_mem_type type, uint64_t address, int size,
-                               int64_t value, void* self) {
-    auto& bridge = *static_cast<BusBridge*>(self);
-    bridge.fence_.Run([&] {
-        if (type != UC_MEM_READ) {
-            bridge.WriteDevice(address, size, value);
-            return;
-        }
-        bridge.CheckAccessSize(address, size);
-        const auto bytes = static_cast<unsigned>(size);
-        bridge.read_ = {address, bytes,
-                        bridge.bus_.MemRead(static_cast<uint32_t>(address), 8 * bytes)};
-    });
-}
-
 uint64_t BusBridge::OnDeviceRead(uc_engine*, uint64_t offset, unsigned size, void* run) {
     const auto& device = *static_cast<DeviceRun*>(run);
     BusBridge& bridge = *device.bridge;
-    return bridge.fence_.Run([&] {
-        const uint64_t address = device.base + offset;
-        const DeviceRead& read = bridge.read_;
-        if (address < read.address || address + size > read.address + read.size) {
-            throw std::logic_error("device read at " + HexAddress(static_cast<uint32_t>(address)) +
-                                   " without its memory hook");
-        }
-        return (read.value >> (8 * (address - read.address))) & AllOnes(8 * size);
-    });
+    return bridge.fence_.Run(
+        [&] { return bridge.DeviceRead(static_cast<uint32_t>(device.base + offset), size); });
 }
 
-// The memory hook already made the write, at its full width.
-void BusBridge::OnDeviceWrite(uc_engine*, uint64_t, unsigned, uint64_t, void*) {}
+void BusBridge::OnDeviceWrite(uc_engine*, uint64_t offset, unsigned size, uint64_t value,
+                              void* run) {
+    const auto& device = *static_cast<DeviceRun*>(run);
+    BusBridge& bridge = *device.bridge;
+    bridge.fence_.Run(
+        [&] { bridge.DeviceWrite(static_cast<uint32_t>(device.base + offset), size, value); });
+}
+
+bool BusBridge::InWideAccess(uint32_t address, unsigned size, bool store) const {
+    return wide_.pending && wide_.store == store && address == wide_.address + wide_.bytesDone &&
+           wide_.bytesDone + size <= 8;
+}
+
+uint64_t BusBridge::DeviceRead(uint32_t address, unsigned size) {
+    CheckAccessSize(address, static_cast<int>(size));
+    if (!InWideAccess(address, size, false)) {
+        return bus_->MemRead(address, 8 * size);
+    }
+    if (wide_.bytesDone == 0) {
+        wide_.value = bus_->MemRead(address, 64);
+    }
+    const uint64_t part = (wide_.value >> (8 * wide_.bytesDone)) & AllOnes(8 * size);
+    wide_.bytesDone += size;
+    wide_.pending = wide_.bytesDone < 8;
+    return part;
+}
+
+void BusBridge::DeviceWrite(uint32_t address, unsigned size, uint64_t value) {
+    CheckAccessSize(address, static_cast<int>(size));
+    value &= AllOnes(8 * size);
+    if (!InWideAccess(address, size, true)) {
+        bus_->MemWrite(address, 8 * size, value);
+        return;
+    }
+    wide_.value |= value << (8 * wide_.bytesDone);
+    wide_.bytesDone += size;
+    if (wide_.bytesDone == 8) {
+        wide_.pending = false;
+        bus_->MemWrite(wide_.address, 64, wide_.value);
+    }
+}
+
+void BusBridge::AnnounceAt(const std::vector<WideAccessSite>& sites) {
+    for (const WideAccessSite& site : sites) {
+        WideHook& hook = wideSites_.emplace_back(WideHook{this, site});
+        engine_.AddHook(UC_HOOK_CODE, &BusBridge::OnWideAccess, &hook, site.address, site.address);
+    }
+}
+
+// Before the instruction runs: its operand's address from the registers it names.
+void BusBridge::OnWideAccess(uc_engine*, uint64_t, uint32_t, void* hook) {
+    const auto& wide = *static_cast<WideHook*>(hook);
+    BusBridge& bridge = *wide.bridge;
+    bridge.fence_.Run([&] {
+        const MemoryOperand& operand = wide.site.operand;
+        uint32_t address = operand.displacement;
+        if (operand.base) {
+            address += bridge.engine_.Read(GENERAL_REGISTERS[*operand.base]);
+        }
+        if (operand.index) {
+            address += bridge.engine_.Read(GENERAL_REGISTERS[*operand.index]) * operand.scale;
+        }
+        bridge.wide_ = {true, wide.site.store, address, 0, 0};
+    });
+}
 
 void BusBridge::AnswerAt(const std::vector<EmulatedSite>& sites) {
     for (const EmulatedSite& site : sites) {
@@ -170,7 +221,7 @@ void BusBridge::OnReadPrimitive(uc_engine* engine, uint64_t, uint32_t, void* sel
     uint32_t caller = 0;
     if (uc_reg_read(engine, UC_X86_REG_ESP, &esp) == UC_ERR_OK &&
         uc_mem_read(engine, esp, &caller, sizeof caller) == UC_ERR_OK) {
-        bridge.bus_.NoteCaller(caller);
+        bridge.bus_->NoteCaller(caller);
     }
 }
 
@@ -181,24 +232,24 @@ void BusBridge::Answer(const EmulatedSite& site) {
     };
     switch (site.op) {
     case EmulatedOp::ReadMsr:
-        wide(bus_.ReadMsr(engine_.Read(UC_X86_REG_ECX)));
+        wide(bus_->ReadMsr(engine_.Read(UC_X86_REG_ECX)));
         break;
     case EmulatedOp::WriteMsr:
-        bus_.WriteMsr(engine_.Read(UC_X86_REG_ECX),
-                      uint64_t{engine_.Read(UC_X86_REG_EDX)} << 32 | engine_.Read(UC_X86_REG_EAX));
+        bus_->WriteMsr(engine_.Read(UC_X86_REG_ECX),
+                       uint64_t{engine_.Read(UC_X86_REG_EDX)} << 32 | engine_.Read(UC_X86_REG_EAX));
         break;
     case EmulatedOp::ReadTsc:
-        wide(bus_.ReadTsc());
+        wide(bus_->ReadTsc());
         break;
     case EmulatedOp::ReadCr4:
-        engine_.Write(GENERAL_REGISTERS[site.gpr], bus_.Cr4());
+        engine_.Write(GENERAL_REGISTERS[site.gpr], bus_->Cr4());
         break;
     case EmulatedOp::WriteCr4:
-        bus_.SetCr4(engine_.Read(GENERAL_REGISTERS[site.gpr]));
+        bus_->SetCr4(engine_.Read(GENERAL_REGISTERS[site.gpr]));
         break;
     case EmulatedOp::RdRand: {
         uint32_t value = 0;
-        const bool delivered = bus_.RdRand(&value);
+        const bool delivered = bus_->RdRand(&value);
         engine_.Write(GENERAL_REGISTERS[site.gpr], delivered ? value : 0);
         const uint32_t flags =
             engine_.Read(UC_X86_REG_EFLAGS) & ~(EFLAGS_CARRY | EFLAGS_PARITY | EFLAGS_ADJUST |
@@ -208,7 +259,7 @@ void BusBridge::Answer(const EmulatedSite& site) {
     }
     case EmulatedOp::GetSec:
         engine_.Write(UC_X86_REG_EAX,
-                      bus_.GetSec(engine_.Read(UC_X86_REG_EAX), engine_.Read(UC_X86_REG_EBX)));
+                      bus_->GetSec(engine_.Read(UC_X86_REG_EAX), engine_.Read(UC_X86_REG_EBX)));
         break;
     }
     engine_.Write(UC_X86_REG_EIP, site.address + site.length);

@@ -4,7 +4,7 @@ namespace vboard {
 
 ExecutionCounter::ExecutionCounter(Unicorn& engine, HookFence& fence, const CodeNames& names,
                                    uint64_t budget, const Trace& accesses)
-    : engine_(engine), fence_(fence), names_(names), budget_(budget), accesses_(accesses) {
+    : engine_(engine), fence_(fence), names_(names), budget_(budget), accesses_(&accesses) {
     engine_.AddHook(UC_HOOK_BLOCK, &ExecutionCounter::OnBlock, this, 1, 0);
 }
 
@@ -14,6 +14,15 @@ void ExecutionCounter::Enter(uint32_t function) {
 
 void ExecutionCounter::Leave() {
     frames_.pop_back();
+}
+
+void ExecutionCounter::Restart(const Trace& accesses) {
+    accesses_ = &accesses;
+    accessesSeen_ = 0;
+    frames_.clear();
+    total_ = 0;
+    lastBlockEnd_ = 0;
+    repeatedTailEnd_.reset();
 }
 
 void ExecutionCounter::OnBlock(uc_engine*, uint64_t address, uint32_t size, void* self) {
@@ -33,8 +42,8 @@ void ExecutionCounter::Count(uint64_t address, uint32_t size) {
         return;
     }
     Frame& frame = frames_.back();
-    if (accesses_.Count() != accessesSeen_) {
-        accessesSeen_ = accesses_.Count();
+    if (accesses_->Count() != accessesSeen_) {
+        accessesSeen_ = accesses_->Count();
         frame.executed = 0;
     }
     frame.executed += instructions;

@@ -35,6 +35,10 @@ public:
 
     uint64_t Instructions() const { return total_; }
 
+    // Counts afresh, from no instructions, with `accesses` as the trace of hardware accesses.
+    // The instruction counts of translated blocks are kept: the code is the same.
+    void Restart(const Trace& accesses);
+
 private:
     struct Frame {
         uint32_t function;
@@ -49,7 +53,7 @@ private:
     HookFence& fence_;
     const CodeNames& names_;
     uint64_t budget_;
-    const Trace& accesses_;
+    const Trace* accesses_;
     uint64_t accessesSeen_ = 0;
     std::vector<Frame> frames_;
     std::unordered_map<uint64_t, uint32_t> blockInstructions_; // key: address << 16 | size

@@ -58,15 +58,13 @@ void FaultWatch::WatchStack(const GuestRegion& stack, const GuestRegion& guard) 
     guard_ = &guard;
 }
 
-bool FaultWatch::OnUnmapped(uc_engine*, uc_mem_type type, uint64_t address, int size, int64_t value,
+bool FaultWatch::OnUnmapped(uc_engine*, uc_mem_type type, uint64_t address, int size, int64_t,
                             void* self) {
     auto& watch = *static_cast<FaultWatch*>(self);
     return watch.fence_.Run([&] {
         if (type != UC_MEM_FETCH_UNMAPPED && !watch.StackOverflowed(address) &&
             watch.bridge_.MapDecodedRangeAt(address)) {
-            if (type == UC_MEM_WRITE_UNMAPPED) {
-                watch.bridge_.WriteDevice(address, size, value);
-            }
+            // The access is retried and reaches the device callbacks of the page.
             return true;
         }
         throw watch.Unmapped(type, address, size);

@@ -108,6 +108,32 @@ std::vector<std::pair<uint32_t, uint32_t>> GuestMemory::ClaimDevicePages(uint32_
     return runs;
 }
 
+void GuestMemory::ReleaseDevicePages(uint32_t pageBase) {
+    const auto region = std::ranges::find_if(regions_, [&](const auto& candidate) {
+        return candidate->kind == RegionKind::Device && candidate->pageBase == pageBase;
+    });
+    if (region == regions_.end()) {
+        throw std::logic_error("no device range at " + Hex(pageBase));
+    }
+    Release(**region);
+}
+
+void GuestMemory::Release(const GuestRegion& region) {
+    const auto entry = std::ranges::find_if(
+        regions_, [&](const auto& candidate) { return candidate.get() == &region; });
+    if (entry == regions_.end()) {
+        throw std::logic_error("guest region '" + region.name + "' is not mapped");
+    }
+    if (region.kind != RegionKind::Guard) {
+        CheckUnicorn(uc_mem_unmap(engine_, region.pageBase, region.pageEnd - region.pageBase),
+                     "unmapping guest region '" + region.name + "'");
+    }
+    if (region.host != nullptr) {
+        std::erase_if(storage_, [&](const auto& memory) { return memory.get() == region.host; });
+    }
+    regions_.erase(entry);
+}
+
 const GuestRegion* GuestMemory::Find(uint64_t address, uint64_t length) const {
     for (const auto& region : regions_) {
         if (region->Contains(address, length)) {

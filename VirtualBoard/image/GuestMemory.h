@@ -51,6 +51,10 @@ public:
     // Records the page runs of [base, base + size) that no region occupies yet as device
     // ranges and returns them, for the caller to map to the bus.
     std::vector<std::pair<uint32_t, uint32_t>> ClaimDevicePages(uint32_t base, uint32_t size);
+    // Unmaps the device range ClaimDevicePages returned at `pageBase` and forgets it.
+    void ReleaseDevicePages(uint32_t pageBase);
+    // Unmaps `region` and forgets it, with its host storage.
+    void Release(const GuestRegion& region);
 
     const GuestRegion* Find(uint64_t address, uint64_t length = 1) const;
     const GuestRegion* Find(std::string_view name) const;

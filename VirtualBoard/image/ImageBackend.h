@@ -7,6 +7,7 @@
 #include "guest/Guest.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -48,5 +49,32 @@ std::unique_ptr<Guest> MakeVolumeImageGuest(Bus& bus, const std::string& volumeP
                                             const std::string& imageDir,
                                             uint32_t base = MODULE_XIP_BASES[0],
                                             const ImageGuestOptions& options = {});
+
+class ImageGuest;
+
+// The module's image guests of one process, one per XIP base, each kept with its emulator for
+// the next boot: restarting a guest (ImageGuest::Restart) costs a fraction of building one,
+// which maps and later unmaps the configuration and sideband windows page by page and
+// translates the module's code again. A boot on a restarted guest is the boot a new guest gives.
+class ModuleImageGuests {
+public:
+    explicit ModuleImageGuests(std::string imageDir, const ImageGuestOptions& options = {});
+    ~ModuleImageGuests();
+    ModuleImageGuests(const ModuleImageGuests&) = delete;
+    ModuleImageGuests& operator=(const ModuleImageGuests&) = delete;
+
+    // The guest for `base`, made ready for a new boot on `bus`: the kept one restarted, or a
+    // new one when there is none yet or `bus` decodes other memory than the one it was built
+    // on. It stays valid until the next call for the same base.
+    Guest& For(Bus& bus, uint32_t base = MODULE_XIP_BASES[0]);
+    // How many of the guests For handed out were restarted rather than new.
+    uint64_t Restarts() const { return restarts_; }
+
+private:
+    std::string imageDir_;
+    ImageGuestOptions options_;
+    std::map<uint32_t, std::unique_ptr<ImageGuest>> guests_;
+    uint64_t restarts_ = 0;
+};
 
 } // namespace vboard

@@ -5,6 +5,7 @@
 #include "firmware-volume/FirmwareVolumeReader.h"
 #include "firmware-volume/ModuleVolume.h"
 #include "image/EmulatedSites.h"
+#include "image/WideAccessSites.h"
 
 #include <algorithm>
 #include <array>
@@ -74,6 +75,7 @@ ImageGuest::ImageGuest(Bus& bus, XipImage image, LinkerMap map, const ImageGuest
     std::memset(code.host, OPCODE_INT3, code.pageEnd - code.pageBase);
     for (const CodeRange& range : image_.code) {
         bridge_.AnswerAt(FindEmulatedSites(image_.BytesOf(range), range.address));
+        bridge_.AnnounceAt(FindWideAccessSites(image_.BytesOf(range), range.address));
     }
     bridge_.NoteReadCallers(map_);
     bridge_.MapDecodedRanges();
@@ -81,9 +83,60 @@ ImageGuest::ImageGuest(Bus& bus, XipImage image, LinkerMap map, const ImageGuest
     const std::vector<uint64_t> exits = services_.Exits();
     CheckUnicorn(uc_ctl_set_exits(engine_.get(), exits.data(), exits.size()),
                  "setting the emulator exits");
+    uc_context* context = nullptr;
+    CheckUnicorn(uc_context_alloc(engine_.get(), &context), "allocating a processor context");
+    built_.reset(context);
+    CheckUnicorn(uc_context_save(engine_.get(), built_.get()), "saving the processor context");
+}
+
+bool ImageGuest::Restart(Bus& bus) {
+    if (!bridge_.MapsAsBuiltOn(bus)) {
+        return false;
+    }
+    CheckUnicorn(uc_context_restore(engine_.get(), built_.get()),
+                 "restoring the processor context");
+    services_.Clear();
+    const std::vector<uint64_t> exits = services_.Exits();
+    CheckUnicorn(uc_ctl_set_exits(engine_.get(), exits.data(), exits.size()),
+                 "setting the emulator exits");
+    // An entry's translation holds whether it was an exit. RAM is mapped without execute
+    // permission, so no code was ever translated there.
+    engine_.ForgetCode(options_.servicesBase,
+                       uint64_t{options_.servicesBase} + options_.servicesSize);
+    for (RamRegion& ram : ram_) {
+        ram.current = false;
+    }
+    // Flash a boot maps holds that boot's contents and may differ in size: it is mapped anew.
+    for (const GuestRegion* region : flash_) {
+        memory_.Release(*region);
+    }
+    flash_.clear();
+    bridge_.MoveTo(bus);
+    counter_.Restart(bus.trace());
+    return true;
+}
+
+void ImageGuest::Fill(const GuestRegion& region) const {
+    if (&region == stack_) {
+        std::fill_n(reinterpret_cast<uint32_t*>(region.host), region.size / 4, STACK_PAINT);
+    } else {
+        std::memset(region.host, 0, region.pageEnd - region.pageBase);
+    }
 }
 
 uint32_t ImageGuest::MapRam(std::string_view name, uint32_t preferredBase, uint32_t size) {
+    const auto earlier =
+        std::ranges::find_if(ram_, [&](const RamRegion& ram) { return ram.region->name == name; });
+    if (earlier != ram_.end()) {
+        if (earlier->current || earlier->region->base != preferredBase ||
+            earlier->region->size != size) {
+            throw std::logic_error("guest RAM region '" + std::string(name) +
+                                   "' is mapped already");
+        }
+        earlier->current = true;
+        Fill(*earlier->region);
+        return preferredBase;
+    }
     const bool isStack = name == CAR_STACK_REGION;
     if (isStack && stack_ != nullptr) {
         throw std::logic_error("the guest stack is mapped already");
@@ -97,10 +150,11 @@ uint32_t ImageGuest::MapRam(std::string_view name, uint32_t preferredBase, uint3
         }
         const GuestRegion& guard = memory_.Reserve(
             "stack guard", region.base - options_.stackGuardSize, options_.stackGuardSize);
-        std::fill_n(reinterpret_cast<uint32_t*>(region.host), region.size / 4, STACK_PAINT);
         faults_.WatchStack(region, guard);
         stack_ = &region;
+        Fill(region);
     }
+    ram_.push_back({&region, true});
     return region.base;
 }
 
@@ -112,8 +166,10 @@ uint32_t ImageGuest::MapFlash(std::string_view name, uint32_t top, std::span<con
     const GuestRegion& region =
         memory_.MapHost(std::string(name), RegionKind::Ram, base, size, UC_PROT_READ);
     std::memcpy(region.host + (base - region.pageBase), bytes.data(), size);
-    memory_.Reserve(std::string(name) + " end", static_cast<uint32_t>(region.pageEnd),
-                    GUEST_PAGE_SIZE);
+    const GuestRegion& end = memory_.Reserve(
+        std::string(name) + " end", static_cast<uint32_t>(region.pageEnd), GUEST_PAGE_SIZE);
+    flash_.push_back(&region);
+    flash_.push_back(&end);
     return base;
 }
 
@@ -124,9 +180,17 @@ std::span<std::byte> ImageGuest::Bytes(uint32_t address, uint32_t length) {
 uint32_t ImageGuest::AddServiceEntry(std::string name, ServiceHandler handler, ServiceKind kind) {
     const bool leaf = kind == ServiceKind::Leaf;
     const uint32_t entry = services_.Add(std::move(name), std::move(handler), leaf);
+    const auto hook = leafHooks_.find(entry);
     if (leaf) {
-        engine_.AddHook(UC_HOOK_CODE, &ImageGuest::OnLeafService, this, entry, entry);
+        if (hook == leafHooks_.end()) {
+            leafHooks_.emplace(entry, engine_.AddHook(UC_HOOK_CODE, &ImageGuest::OnLeafService,
+                                                      this, entry, entry));
+        }
         return entry;
+    }
+    if (hook != leafHooks_.end()) {
+        engine_.RemoveHook(hook->second);
+        leafHooks_.erase(hook);
     }
     const std::vector<uint64_t> exits = services_.Exits();
     CheckUnicorn(uc_ctl_set_exits(engine_.get(), exits.data(), exits.size()),
@@ -134,10 +198,15 @@ uint32_t ImageGuest::AddServiceEntry(std::string name, ServiceHandler handler, S
     return entry;
 }
 
+// The hook of an entry that an earlier boot of a restarted guest had but this one has not is left
+// alone: the breakpoint there faults as at any other address in the region.
 void ImageGuest::OnLeafService(uc_engine*, uint64_t address, uint32_t, void* self) {
     auto& guest = *static_cast<ImageGuest*>(self);
     guest.fence_.Run([&] {
         const BoardService* service = guest.services_.Find(static_cast<uint32_t>(address));
+        if (service == nullptr) {
+            return;
+        }
         guest.engine_.Write(UC_X86_REG_EIP, guest.Serve(*service));
         guest.counter_.Redirected();
     });
@@ -177,6 +246,12 @@ uint64_t ImageGuest::Call(uint32_t function, std::span<const uint32_t> args) {
     if (stack_ == nullptr) {
         throw std::logic_error("a guest call before the guest stack (" +
                                std::string(CAR_STACK_REGION) + ") is mapped");
+    }
+    for (const RamRegion& ram : ram_) {
+        if (!ram.current) {
+            throw std::logic_error("guest RAM region '" + ram.region->name +
+                                   "' of an earlier boot is still mapped");
+        }
     }
     const uint32_t caller = depth_ > 0 ? engine_.Read(UC_X86_REG_EIP) : function;
     CallFrame frame(*this, function);
@@ -240,11 +315,38 @@ std::unique_ptr<Guest> MakeImageGuest(Bus& bus, const std::string& xipImagePath,
                                         LinkerMap::Load(mapPath, base), options);
 }
 
-std::unique_ptr<Guest> MakeModuleImageGuest(Bus& bus, const std::string& imageDir, uint32_t base,
-                                            const ImageGuestOptions& options) {
+namespace {
+
+std::unique_ptr<ImageGuest> NewModuleImageGuest(Bus& bus, const std::string& imageDir,
+                                                uint32_t base, const ImageGuestOptions& options) {
     char copy[32];
     std::snprintf(copy, sizeof copy, "/BoardInitPei-%08X.efi", base);
-    return MakeImageGuest(bus, imageDir + copy, base, imageDir + "/BoardInitPei.map", options);
+    return std::make_unique<ImageGuest>(bus, LoadXipImage(imageDir + copy, base),
+                                        LinkerMap::Load(imageDir + "/BoardInitPei.map", base),
+                                        options);
+}
+
+} // namespace
+
+std::unique_ptr<Guest> MakeModuleImageGuest(Bus& bus, const std::string& imageDir, uint32_t base,
+                                            const ImageGuestOptions& options) {
+    return NewModuleImageGuest(bus, imageDir, base, options);
+}
+
+ModuleImageGuests::ModuleImageGuests(std::string imageDir, const ImageGuestOptions& options)
+    : imageDir_(std::move(imageDir)), options_(options) {}
+
+ModuleImageGuests::~ModuleImageGuests() = default;
+
+Guest& ModuleImageGuests::For(Bus& bus, uint32_t base) {
+    std::unique_ptr<ImageGuest>& guest = guests_[base];
+    if (guest != nullptr && guest->Restart(bus)) {
+        ++restarts_;
+        return *guest;
+    }
+    guest.reset();
+    guest = NewModuleImageGuest(bus, imageDir_, base, options_);
+    return *guest;
 }
 
 std::unique_ptr<Guest> MakeVolumeImageGuest(Bus& bus, const std::string& volumePath,

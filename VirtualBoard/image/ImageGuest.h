@@ -18,6 +18,10 @@
 #include "image/Unicorn.h"
 #include "image/XipImage.h"
 
+#include <map>
+#include <memory>
+#include <vector>
+
 namespace vboard {
 
 class ImageGuest final : public Guest {
@@ -37,6 +41,15 @@ public:
     void SetIdtr(uint16_t limit, uint32_t base) override;
     GuestStats Stats() const override;
 
+    // Makes the guest what a new one built on `bus` would be, keeping the emulator with its
+    // translated code and its hooks: the processor state as built, no board services (the
+    // next ones get the same entries again), no device ranges beyond those mapped when it was
+    // built, and the RAM regions of the last boot kept mapped until the new boot asks for them
+    // again, which fills them as a new mapping is; the flash regions of the last boot are
+    // unmapped. Returns false, and changes nothing, when
+    // `bus` decodes other memory than the one the guest was built on.
+    bool Restart(Bus& bus);
+
 private:
     class CallFrame;
 
@@ -46,6 +59,18 @@ private:
     // A leaf service, answered from a code hook at its entry while the emulation runs on.
     static void OnLeafService(uc_engine* engine, uint64_t address, uint32_t size, void* self);
     uint32_t StackTop() const;
+    // Fills a RAM region as a new mapping is: zeros, and the paint of the stack.
+    void Fill(const GuestRegion& region) const;
+
+    struct ContextDeleter {
+        void operator()(uc_context* context) const { uc_context_free(context); }
+    };
+    // A RAM region the guest has mapped; not current when an earlier boot mapped it and this
+    // one has not asked for it yet.
+    struct RamRegion {
+        const GuestRegion* region;
+        bool current;
+    };
 
     ImageGuestOptions options_;
     XipImage image_;
@@ -58,6 +83,10 @@ private:
     ExecutionCounter counter_;
     BusBridge bridge_;
     FaultWatch faults_;
+    std::unique_ptr<uc_context, ContextDeleter> built_; // the processor as the guest was built
+    std::vector<RamRegion> ram_;
+    std::vector<const GuestRegion*> flash_; // what MapFlash mapped, with the pages above it
+    std::map<uint32_t, uc_hook> leafHooks_; // by entry; kept across restarts
     const GuestRegion* stack_ = nullptr;
     int depth_ = 0; // board calls into the guest in progress
 };

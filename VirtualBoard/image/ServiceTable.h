@@ -29,6 +29,8 @@ public:
     // The new service's entry; throws std::length_error when the region is full.
     uint32_t Add(std::string name, ServiceHandler handler, bool leaf);
     const BoardService* Find(uint32_t entry) const;
+    // Drops every service: the next one added gets the first entry again.
+    void Clear() { services_.clear(); }
     // The sentinel and every entry but the leaves': where emulation must stop.
     std::vector<uint64_t> Exits() const;
 

@@ -26,11 +26,17 @@ public:
 
     // One hook for every address in [begin, end]; `extra` is the instruction id of UC_HOOK_INSN.
     template <typename Callback>
-    void AddHook(int type, Callback callback, void* user, uint64_t begin, uint64_t end) {
+    uc_hook AddHook(int type, Callback callback, void* user, uint64_t begin, uint64_t end) {
         uc_hook hook;
         CheckUnicorn(
             uc_hook_add(engine_, &hook, type, reinterpret_cast<void*>(callback), user, begin, end),
             "adding a hook");
+        return hook;
+    }
+    void RemoveHook(uc_hook hook) { CheckUnicorn(uc_hook_del(engine_, hook), "removing a hook"); }
+    // Drops the translated code of [begin, end), so the next run there translates it again.
+    void ForgetCode(uint64_t begin, uint64_t end) {
+        CheckUnicorn(uc_ctl_remove_cache(engine_, begin, end), "dropping translated code");
     }
     template <typename Callback>
     void AddInstructionHook(int instruction, Callback callback, void* user) {

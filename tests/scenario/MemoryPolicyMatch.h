@@ -27,6 +27,10 @@ inline constexpr PointerField MEMORY_POLICY_POOL_POINTERS[] = {
 };
 inline constexpr PointerField MEMORY_POLICY_CODE_POINTERS = {
     offsetof(MemoryPolicyRecord, Block5.Callbacks), sizeof(MemoryInitCallbacks)};
+// The memory code's own debug hook, a board entry wherever each backend put it: both there or
+// both absent.
+inline constexpr PointerField MEMORY_POLICY_HOOK_POINTER = {
+    offsetof(MemoryPolicyRecord, Block5.DebugHookFunction), 4};
 
 inline uint32_t RecordWord(const std::vector<uint8_t>& bytes, uint32_t offset) {
     uint32_t value = 0;
@@ -57,6 +61,12 @@ inline void ExpectSameMemoryPolicy(const vboard::BootRecord& a, const vboard::Bo
         std::memset(left.data() + field.offset, 0, field.size);
         std::memset(right.data() + field.offset, 0, field.size);
     }
+    EXPECT_EQ(RecordWord(left, MEMORY_POLICY_HOOK_POINTER.offset) != 0,
+              RecordWord(right, MEMORY_POLICY_HOOK_POINTER.offset) != 0);
+    std::memset(left.data() + MEMORY_POLICY_HOOK_POINTER.offset, 0,
+                MEMORY_POLICY_HOOK_POINTER.size);
+    std::memset(right.data() + MEMORY_POLICY_HOOK_POINTER.offset, 0,
+                MEMORY_POLICY_HOOK_POINTER.size);
     EXPECT_EQ(x.callbackNames, y.callbackNames);
     std::memset(left.data() + MEMORY_POLICY_CODE_POINTERS.offset, 0,
                 MEMORY_POLICY_CODE_POINTERS.size);

@@ -25,6 +25,10 @@
 #include <tuple>
 #include <vector>
 
+// The pool is the top of PEI memory, above the HOB list. Only an address inside it is a pool
+// address: on the host the allocator may place other guest regions just above the pool.
+inline constexpr uint32_t POOL_SIZE = vboard::PEI_MEMORY_SIZE - vboard::HOB_LIST_CAPACITY;
+
 struct Booted {
     vboard::BootRecord record;
     std::vector<vboard::TraceRecord> trace;
@@ -53,10 +57,9 @@ inline Booted BootWith(const vboard::Scenario& scenario, const GuestMaker& make,
     for (const vboard::PpiRecord& ppi : booted.record.ppis) {
         for (uint32_t address : {ppi.descriptor, ppi.interface}) {
             const std::string function = guest->ModuleFunctionAt(address);
-            names[address] = !function.empty() ? function
-                             : address - pool < vboard::PEI_MEMORY_SIZE
-                                 ? "pool+" + std::to_string(address - pool)
-                                 : "module data";
+            names[address] = !function.empty()            ? function
+                             : address - pool < POOL_SIZE ? "pool+" + std::to_string(address - pool)
+                                                          : "module data";
         }
     }
     booted.normalise = [names](uint32_t address) { return names.at(address); };
@@ -103,7 +106,7 @@ inline std::vector<uint8_t> NormalisedRecord(const std::vector<uint8_t>& record,
     for (size_t offset = 0; offset + 4 <= data.size(); offset += 4) {
         uint32_t word = 0;
         std::memcpy(&word, &data[offset], 4);
-        if (word - pool < vboard::PEI_MEMORY_SIZE) {
+        if (word - pool < POOL_SIZE) {
             word -= pool;
             std::memcpy(&data[offset], &word, 4);
         }

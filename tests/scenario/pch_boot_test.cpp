@@ -316,7 +316,12 @@ TEST_P(LockedDmiBoot, TheGpeMapGoesToThePlacedPwrmBaseOrNowhere) {
             << "access at 0x" << std::hex << r.address;
     }
     EXPECT_EQ(boot.record.gpio.pwrmGpeMap, c.pwrmGpeMap);
-    const size_t pwrmWrites = CountWrites(boot.trace, 0xFE000000, 0xFE010000);
+    // The main sequence's writes; the memory code after it sets the DRAM reset level there too.
+    ASSERT_TRUE(boot.record.memoryInit.has_value());
+    const std::vector<TraceRecord> mainSequence(
+        boot.trace.begin(),
+        boot.trace.begin() + static_cast<std::ptrdiff_t>(boot.record.memoryInit->firstAccess));
+    const size_t pwrmWrites = CountWrites(mainSequence, 0xFE000000, 0xFE010000);
     if (c.pwrmGpeMap) {
         ExpectAllFound(FindInOrder(
             boot.trace, {MemRead(32, 0xFE000120), MemWrite(32, 0xFE000120, *c.pwrmGpeMap)}));
@@ -394,8 +399,11 @@ TEST_P(PchWait, BoundedWaitsCostVirtualTimeAndTheBootCompletes) {
     const ScenarioBoot boot = BootScenario(backend, scenario);
     EXPECT_EQ(boot.record.mainSequenceStatus, STATUS_SUCCESS);
     EXPECT_TRUE(boot.record.defects.empty());
-    EXPECT_GE(boot.record.virtualTimeNs, wait.minNs);
-    EXPECT_LT(boot.record.virtualTimeNs, wait.maxNs);
+    // The module's part of the boot: the memory code's run after it has costs of its own.
+    ASSERT_TRUE(boot.record.memoryInit.has_value());
+    const uint64_t moduleNs = boot.record.memoryInit->startNs;
+    EXPECT_GE(moduleNs, wait.minNs);
+    EXPECT_LT(moduleNs, wait.maxNs);
     ASSERT_EQ(boot.record.waits.size(), wait.waits.size());
     for (size_t i = 0; i < wait.waits.size(); ++i) {
         SCOPED_TRACE(i);

@@ -21,30 +21,13 @@ TEST(JsonReport, MembersInContractOrder) {
     for (const auto& [key, value] : report.items()) {
         keys.push_back(key);
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"scenario",
-                                              "backend",
-                                              "image_base",
-                                              "status",
-                                              "boot_mode",
-                                              "post_codes",
-                                              "ppis",
-                                              "hobs",
-                                              "records",
-                                              "memory_buffers",
-                                              "pcd",
-                                              "board",
-                                              "pch",
-                                              "boot_mode_decision",
-                                              "default_store",
-                                              "me_functions",
-                                              "gpio",
-                                              "reset",
-                                              "resets_requested",
-                                              "cache_requests",
-                                              "waits",
-                                              "audit",
-                                              "defects",
-                                              "stats"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{
+                  "scenario",       "backend",      "image_base", "status",  "boot_mode",
+                  "post_codes",     "ppis",         "hobs",       "records", "memory_buffers",
+                  "memory_init",    "pcd",          "board",      "pch",     "boot_mode_decision",
+                  "default_store",  "me_functions", "gpio",       "reset",   "resets_requested",
+                  "cache_requests", "waits",        "audit",      "defects", "stats"}));
 }
 
 TEST(JsonReport, StatusIsAnIntegerOrNullWhenNotReached) {

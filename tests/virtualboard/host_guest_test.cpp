@@ -72,8 +72,8 @@ TEST(HostGuest, CallPassesStackWordsAndReturnsEdxEax) {
     EXPECT_EQ(guest->Call(FunctionAddr(&ShiftLeft), wide), 0x1'8000'0001ull << 4);
     const std::array<uint32_t, 2> narrow{0xFFF0, 0x0F};
     EXPECT_EQ(static_cast<uint16_t>(guest->Call(FunctionAddr(&Narrow), narrow)), 0xFFFF);
-    const std::array<uint32_t, 9> nine{};
-    EXPECT_THROW(guest->Call(FunctionAddr(&EightWords), nine), std::invalid_argument);
+    const std::array<uint32_t, 13> thirteen{};
+    EXPECT_THROW(guest->Call(FunctionAddr(&EightWords), thirteen), std::invalid_argument);
 }
 
 TEST(HostGuest, ServiceEntriesAreDistinctAndForwardTheCallersWords) {

@@ -199,8 +199,11 @@ AuditItem SmbusDisabled(const LockObservations& locks) {
     const bool ioSpace = (locks.smbusCommand & PCI_COMMAND_IO_SPACE) != 0;
     const bool host = (locks.smbusHostConfig & SMBUS_HOST_ENABLE) != 0;
     item.expected = "I/O space off, host disabled (after the FRU read)";
-    item.found = fmt::format("I/O space {}, host {}, base {}", OnOff(ioSpace, "on", "off"),
-                             OnOff(host, "enabled", "disabled"), Hex(locks.smbusBase, 8));
+    item.found = fmt::format("I/O space {}, host {}, base {}{}", OnOff(ioSpace, "on", "off"),
+                             OnOff(host, "enabled", "disabled"), Hex(locks.smbusBase, 8),
+                             locks.smbusAtHandOver ? " when the main sequence ended (the PCH "
+                                                     "code then programs it for the memory code)"
+                                                   : "");
     item.ok = !ioSpace && !host;
     return item;
 }

@@ -6,6 +6,7 @@
 #include "GpioJson.h"
 #include "HobJson.h"
 #include "JsonForms.h"
+#include "MemoryInitJson.h"
 #include "MemoryJson.h"
 #include "PchJson.h"
 #include "Records.h"
@@ -140,6 +141,7 @@ constexpr Member MEMBERS[] = {
     {"hobs", Hobs},
     {"records", Records},
     {"memory_buffers", MemoryBuffersJson},
+    {"memory_init", MemoryInitJson},
     {"pcd", Pcd},
     {"board", BoardJson},
     {"pch", PchJson},

@@ -5,6 +5,7 @@
 #include "DefaultStoreText.h"
 #include "GpioText.h"
 #include "HobText.h"
+#include "MemoryInitText.h"
 #include "MemoryText.h"
 #include "PchText.h"
 #include "Records.h"
@@ -324,6 +325,7 @@ constexpr Section SECTIONS[] = {Heading,
                                 Hobs,
                                 Records,
                                 MemoryPolicySection,
+                                MemoryInitSection,
                                 FruEepromSection,
                                 BoardIdentificationSection,
                                 ConsoleSelectionSection,
