@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 I386_PACKAGES=(libunicorn-dev:i386 libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386
                libtomlplusplus-dev:i386 libfmt-dev:i386)
 NATIVE_PACKAGES=(g++-multilib clang lld cmake ninja-build clang-format pkg-config
-                 nlohmann-json3-dev libcli11-dev)
+                 nlohmann-json3-dev libcli11-dev python3 chromium)
 
 missing_packages() {
     local pkg
@@ -59,7 +59,7 @@ case "$command" in
         exec build/bin/boardinit-bench "$@"
         ;;
     *)
-        echo "usage: $0 boot [SCENARIO.toml] [--json] [--trace FILE] | test | bench" >&2
+        echo "usage: $0 boot [SCENARIO.toml] [--json] [--trace FILE] [--html FILE] | test | bench" >&2
         exit 2
         ;;
 esac

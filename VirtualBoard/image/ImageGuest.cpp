@@ -239,6 +239,19 @@ uint32_t ImageGuest::StackTop() const {
     return stack_->base + stack_->size - STACK_TOP_RESERVE;
 }
 
+// RAM that an earlier boot mapped and this one has not mapped again (yet) must not be seen by the
+// guest: on a new guest it would not be there. It is unmapped, and a later MapRam maps it afresh.
+// The stack is mapped before any call, so it is never stale here.
+void ImageGuest::ReleaseStaleRam() {
+    std::erase_if(ram_, [&](const RamRegion& ram) {
+        if (ram.current) {
+            return false;
+        }
+        memory_.Release(*ram.region);
+        return true;
+    });
+}
+
 uint64_t ImageGuest::Call(uint32_t function, std::span<const uint32_t> args) {
     if (fence_.InsideHook()) {
         throw std::logic_error("a guest call from inside an emulator hook");
@@ -247,12 +260,7 @@ uint64_t ImageGuest::Call(uint32_t function, std::span<const uint32_t> args) {
         throw std::logic_error("a guest call before the guest stack (" +
                                std::string(CAR_STACK_REGION) + ") is mapped");
     }
-    for (const RamRegion& ram : ram_) {
-        if (!ram.current) {
-            throw std::logic_error("guest RAM region '" + ram.region->name +
-                                   "' of an earlier boot is still mapped");
-        }
-    }
+    ReleaseStaleRam();
     const uint32_t caller = depth_ > 0 ? engine_.Read(UC_X86_REG_EIP) : function;
     CallFrame frame(*this, function);
     const uint32_t top = depth_ > 1 ? engine_.Read(UC_X86_REG_ESP) : StackTop();

@@ -1,6 +1,7 @@
 #include "BootCommand.h"
 
 #include "Board.h"
+#include "HtmlReport.h"
 #include "JsonReport.h"
 #include "TextReport.h"
 #include "TraceFile.h"
@@ -10,6 +11,7 @@
 #include "scenario/ScenarioToml.h"
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -59,10 +61,20 @@ std::optional<std::string> Conflict(const BootOptions& options) {
                "image)";
     }
     std::error_code error;
-    if (!options.traceFile.empty() && !options.scenarioFile.empty() &&
-        std::filesystem::equivalent(options.traceFile, options.scenarioFile, error)) {
+    const auto same = [&error](const std::string& a, const std::string& b) {
+        return !a.empty() && !b.empty() && std::filesystem::equivalent(a, b, error);
+    };
+    if (same(options.traceFile, options.scenarioFile)) {
         return "--trace " + options.traceFile + ": expected a file other than the scenario file " +
                options.scenarioFile;
+    }
+    if (same(options.htmlFile, options.scenarioFile)) {
+        return "--html " + options.htmlFile + ": expected a file other than the scenario file " +
+               options.scenarioFile;
+    }
+    if (same(options.htmlFile, options.traceFile) ||
+        (!options.htmlFile.empty() && options.htmlFile == options.traceFile)) {
+        return "--html " + options.htmlFile + ": expected a file other than the trace file";
     }
     return std::nullopt;
 }
@@ -85,10 +97,18 @@ int RunBoot(const BootOptions& options, std::ostream& out, std::ostream& err) {
     }
     Scenario scenario;
     std::optional<TraceFile> trace;
+    std::ofstream page;
     try {
         scenario = LoadScenario(options);
         if (!options.traceFile.empty()) {
             trace.emplace(options.traceFile);
+        }
+        if (!options.htmlFile.empty()) {
+            page.open(options.htmlFile, std::ios::binary | std::ios::trunc);
+            if (!page) {
+                WriteErrorLine(err, "--html " + options.htmlFile + ": cannot be written");
+                return EXIT_BAD_INPUT;
+            }
         }
     } catch (const ScenarioError& error) {
         WriteErrorLine(err, error.what());
@@ -120,6 +140,14 @@ int RunBoot(const BootOptions& options, std::ostream& out, std::ostream& err) {
         }
     }
 
+    if (page.is_open()) {
+        WriteHtmlReport(page, boot, board.trace().Records(), board.trace().Count());
+        page.close();
+        if (!page) {
+            WriteErrorLine(err, "--html " + options.htmlFile + ": cannot be written");
+            return EXIT_BAD_INPUT;
+        }
+    }
     if (options.json) {
         WriteJsonReport(out, boot);
     } else {

@@ -12,13 +12,14 @@ namespace sim {
 // Exit statuses of the tool.
 inline constexpr int EXIT_BOOT_COMPLETED = 0; // a recorded platform reset included
 inline constexpr int EXIT_INTERNAL_ERROR = 1;
-inline constexpr int EXIT_BAD_INPUT = 2; // arguments, scenario file, trace file
+inline constexpr int EXIT_BAD_INPUT = 2; // arguments, scenario file, trace or page file
 inline constexpr int EXIT_BOOT_DEFECTS = 3;
 
 struct BootOptions {
     std::string scenarioFile; // empty: the built-in default scenario
     bool json = false;
     std::string traceFile; // empty: no trace file
+    std::string htmlFile;  // empty: no page
     std::string backend = "image";
     // Which XIP copy the image backend runs; nothing: the first of MODULE_XIP_BASES.
     std::optional<uint32_t> imageBase;

@@ -57,6 +57,11 @@ int main(int argc, char** argv) {
                      "Write every hardware access to FILE, one JSON object per line")
         ->type_name("FILE")
         ->check(path);
+    boot->add_option("--html", options.htmlFile,
+                     "Write the boot as one self-contained HTML page to FILE: timeline, PPIs, "
+                     "HOBs, records, pads, expanders and the access trace")
+        ->type_name("FILE")
+        ->check(path);
     boot->add_option("--backend", options.backend,
                      "Where the module runs: image (the real XIP image in the emulator, default) "
                      "or host (the module's host build)")
@@ -87,8 +92,8 @@ int main(int argc, char** argv) {
     boot->footer(
         "Exit status: 0 the boot completed (a recorded platform reset included), 1 internal\n"
         "error, 2 bad arguments (an empty path, --image-base with --backend host), scenario\n"
-        "file or trace file (one that is the scenario or cannot be written; one message on\n"
-        "stderr), 3 the boot recorded defects.");
+        "file, trace file or page file (one that is the scenario or cannot be written; one\n"
+        "message on stderr), 3 the boot recorded defects.");
 
     std::string volumeFile;
     CLI::App* fv = app.add_subcommand("fv", "Firmware volumes.");
