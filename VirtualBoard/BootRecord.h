@@ -3,6 +3,7 @@
 #pragma once
 
 #include "GpioObservations.h"
+#include "LockObservations.h"
 #include "MemoryObservations.h"
 #include "bus/Trace.h"
 #include "bus/WaitWatch.h"
@@ -158,6 +159,7 @@ struct BootRecord {
     BoardObservations board;
     PchObservations pch;
     GpioObservations gpio;
+    LockObservations locks; // the PCH's locks and decodes when the boot ended
     std::optional<std::vector<uint8_t>> osProfile; // the OsProfile variable, when there is one
     MemoryObservations memory;
     // What the memory-code stand-in did; none when the boot ended before it ran.

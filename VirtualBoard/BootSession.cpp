@@ -5,6 +5,7 @@
 #include "ObserveBoard.h"
 #include "ObserveGpio.h"
 #include "ObserveLinkedRecords.h"
+#include "ObserveLocks.h"
 #include "ObserveMemory.h"
 #include "ObservePch.h"
 #include "ObservePolicies.h"
@@ -114,6 +115,7 @@ std::optional<StatusCode> BootSession::InstallVariablePpi() {
 }
 
 void BootSession::RunMemoryCode() {
+    locksAtHandOver_ = ObserveLocks(board_.models(), board_.scenario());
     vboard::RunMemoryCode(guest_, board_.bus(), board_.models(), *foundation_, board_.scenario(),
                           memoryInit_.emplace());
 }
@@ -156,6 +158,13 @@ BootRecord BootSession::Record() const {
     }
     record.pch = ObservePch(board_.models(), board_.scenario(), *modules_);
     record.gpio = ObserveGpio(board_.models());
+    record.locks = ObserveLocks(board_.models(), board_.scenario());
+    if (locksAtHandOver_) {
+        record.locks.smbusBase = locksAtHandOver_->smbusBase;
+        record.locks.smbusCommand = locksAtHandOver_->smbusCommand;
+        record.locks.smbusHostConfig = locksAtHandOver_->smbusHostConfig;
+        record.locks.smbusAtHandOver = true;
+    }
     for (const ScenarioVariable& variable : board_.scenario().variables) {
         if (variable.name == u"OsProfile" &&
             std::memcmp(&variable.guid, &OS_PROFILE_VARIABLE_GUID, sizeof(Guid)) == 0) {

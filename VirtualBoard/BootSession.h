@@ -66,6 +66,8 @@ private:
     std::optional<CallTime> entryTime_;
     std::optional<StatusCode> mainSequenceStatus_;
     std::optional<MemoryInitObservations> memoryInit_;
+    // The locks and decodes as the main sequence left them, before the outside code ran.
+    std::optional<LockObservations> locksAtHandOver_;
 };
 
 } // namespace vboard

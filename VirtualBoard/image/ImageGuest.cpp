@@ -1,6 +1,9 @@
 #include "image/ImageGuest.h"
 
 #include "MemoryMap.h"
+#include "PeImage.h"
+#include "firmware-volume/FirmwareVolumeReader.h"
+#include "firmware-volume/ModuleVolume.h"
 #include "image/EmulatedSites.h"
 #include "image/WideAccessSites.h"
 
@@ -352,6 +355,27 @@ Guest& ModuleImageGuests::For(Bus& bus, uint32_t base) {
     guest.reset();
     guest = NewModuleImageGuest(bus, imageDir_, base, options_);
     return *guest;
+}
+
+std::unique_ptr<Guest> MakeVolumeImageGuest(Bus& bus, const std::string& volumePath,
+                                            const std::string& imageDir, uint32_t base,
+                                            const ImageGuestOptions& options) {
+    const std::vector<uint8_t> volume = pe::ReadFileBytes(volumePath);
+    std::vector<PlacedImage> images;
+    try {
+        images = FindPeimImages(volume, MODULE_VOLUME_BASE);
+    } catch (const VolumeFormatError& error) {
+        throw std::runtime_error(volumePath + " is no firmware volume: " + error.what());
+    }
+    for (PlacedImage& placed : images) {
+        if (placed.address == base) {
+            return std::make_unique<ImageGuest>(
+                bus, LoadXipImage(std::move(placed.image), volumePath, base),
+                LinkerMap::Load(imageDir + "/BoardInitPei.map", base), options);
+        }
+    }
+    throw std::runtime_error(volumePath + ": no PEIM file's PE32 image lies at " + pe::Hex(base) +
+                             " with the volume at " + pe::Hex(MODULE_VOLUME_BASE));
 }
 
 } // namespace vboard

@@ -41,9 +41,12 @@ std::unique_ptr<Guest> MakeGuest(const BootOptions& options, Bus& bus) {
     if (options.backend == "host") {
         return MakeHostGuest();
     }
-    return MakeModuleImageGuest(bus,
-                                options.imageDir.empty() ? DefaultImageDir() : options.imageDir,
-                                options.imageBase.value_or(vboard::MODULE_XIP_BASES[0]));
+    const std::string imageDir = options.imageDir.empty() ? DefaultImageDir() : options.imageDir;
+    const uint32_t base = options.imageBase.value_or(vboard::MODULE_XIP_BASES[0]);
+    if (!options.volumeFile.empty()) {
+        return vboard::MakeVolumeImageGuest(bus, options.volumeFile, imageDir, base);
+    }
+    return MakeModuleImageGuest(bus, imageDir, base);
 }
 
 // Why the options cannot run together, or nothing. The trace file is compared with the scenario
@@ -52,6 +55,10 @@ std::optional<std::string> Conflict(const BootOptions& options) {
     if (options.backend == "host" && options.imageBase) {
         return "--image-base: expected no XIP copy with --backend host (the host build runs "
                "no image)";
+    }
+    if (options.backend == "host" && !options.volumeFile.empty()) {
+        return "--fv: expected no firmware volume with --backend host (the host build runs no "
+               "image)";
     }
     std::error_code error;
     const auto same = [&error](const std::string& a, const std::string& b) {
@@ -73,6 +80,11 @@ std::optional<std::string> Conflict(const BootOptions& options) {
 }
 
 } // namespace
+
+std::string DefaultImageDir() {
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "image")
+        .string();
+}
 
 int RunBoot(const BootOptions& options, std::ostream& out, std::ostream& err) {
     if (options.backend != "host" && options.backend != "image") {
@@ -142,11 +154,6 @@ int RunBoot(const BootOptions& options, std::ostream& out, std::ostream& err) {
         WriteTextReport(out, boot);
     }
     return boot.defects.empty() ? EXIT_BOOT_COMPLETED : EXIT_BOOT_DEFECTS;
-}
-
-std::string DefaultImageDir() {
-    return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "image")
-        .string();
 }
 
 void WriteErrorLine(std::ostream& err, std::string_view message) {

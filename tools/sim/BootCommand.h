@@ -24,12 +24,14 @@ struct BootOptions {
     // Which XIP copy the image backend runs; nothing: the first of MODULE_XIP_BASES.
     std::optional<uint32_t> imageBase;
     std::string imageDir; // empty: build/image beside the tool's bin/
+    // A firmware volume to find the module in (image backend); empty: the plain XIP copy.
+    std::string volumeFile;
 };
 
 // Reports to `out`, and bad input as one line to `err`. Internal errors propagate.
 int RunBoot(const BootOptions& options, std::ostream& out, std::ostream& err);
 
-// The image build's outputs: build/image beside the tool's build/bin.
+// The build's outputs: build/image beside the tool's build/bin.
 std::string DefaultImageDir();
 
 // "boardinit-sim: <message>" on one line, whatever the message quotes.

@@ -1,5 +1,6 @@
 #include "TextReport.h"
 
+#include "AuditText.h"
 #include "BoardText.h"
 #include "DefaultStoreText.h"
 #include "GpioText.h"
@@ -276,6 +277,7 @@ constexpr Section SECTIONS[] = {Heading,
                                 ResetsRequested,
                                 CacheRequests,
                                 WaitsSection,
+                                AuditSection,
                                 Defects,
                                 Totals};
 

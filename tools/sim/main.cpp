@@ -1,6 +1,7 @@
 // boardinit-sim: boots BoardInitPei on the virtual board and reports what it did.
 #include "BootCommand.h"
 #include "DiffCli.h"
+#include "FvCommand.h"
 #include "MatrixCli.h"
 #include "TextForms.h"
 #include "image/ImageBackend.h"
@@ -86,6 +87,11 @@ int main(int argc, char** argv) {
                      "Where the image build's outputs are (default: build/image beside bin/)")
         ->type_name("DIR")
         ->check(path);
+    boot->add_option("--fv", options.volumeFile,
+                     "Find the module in this firmware volume (lying at 0xFFD1A000) as the "
+                     "foundation would, and run the PEIM image there (image backend)")
+        ->type_name("FILE")
+        ->check(path);
     boot->footer(
         "Exit status: 0 the boot completed (a recorded platform reset included), 1 internal\n"
         "error, 2 bad arguments (an empty path, --image-base with --backend host), scenario\n"
@@ -99,6 +105,14 @@ int main(int argc, char** argv) {
     DiffOptions diffOptions;
     CLI::App* diff = app.add_subcommand("diff", "Boot two scenarios and show what differs");
     AddDiffOptions(*diff, diffOptions, path);
+    std::string volumeFile;
+    CLI::App* fv = app.add_subcommand("fv", "Firmware volumes.");
+    fv->require_subcommand(1, 1);
+    CLI::App* fvList =
+        fv->add_subcommand("list", "List a volume's files and sections and check every checksum.");
+    fvList->add_option("FILE", volumeFile, "Firmware volume file")->required()->check(path);
+    fvList->footer("Exit status: 0 every checksum and state valid, 2 the file cannot be read or\n"
+                   "is no firmware volume, 3 a checksum or file state is wrong.");
 
     try {
         app.parse(argc, argv);
@@ -116,6 +130,9 @@ int main(int argc, char** argv) {
         }
         if (diff->parsed()) {
             return RunDiff(diffOptions, std::cout, std::cerr);
+        }
+        if (fvList->parsed()) {
+            return RunFvList(volumeFile, std::cout, std::cerr);
         }
         return RunBoot(options, std::cout, std::cerr);
     } catch (const std::exception& error) {
