@@ -15,7 +15,7 @@ I386_PACKAGES=(libunicorn-dev:i386 libgtest-dev:i386 libgmock-dev:i386 libbenchm
                libtomlplusplus-dev:i386 libfmt-dev:i386)
 # libclang-rt-14-dev holds clang's i386 runtimes (ASan, UBSan, profile); llvm the coverage tools.
 NATIVE_PACKAGES=(g++-multilib clang lld cmake ninja-build clang-format pkg-config
-                 nlohmann-json3-dev libcli11-dev libclang-rt-14-dev llvm)
+                 nlohmann-json3-dev libcli11-dev libclang-rt-14-dev llvm python3 chromium)
 
 missing_packages() {
     local pkg
@@ -92,7 +92,7 @@ case "$command" in
         coverage
         ;;
     *)
-        echo "usage: $0 boot [SCENARIO.toml] [--json] [--trace FILE] | test | bench | coverage" >&2
+        echo "usage: $0 boot [SCENARIO.toml] [--json] [--trace FILE] [--html FILE] | test | bench | coverage" >&2
         exit 2
         ;;
 esac

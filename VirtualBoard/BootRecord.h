@@ -3,6 +3,7 @@
 #pragma once
 
 #include "GpioObservations.h"
+#include "LockObservations.h"
 #include "MemoryObservations.h"
 #include "bus/Trace.h"
 #include "bus/WaitWatch.h"
@@ -23,8 +24,27 @@ namespace vboard {
 struct PpiRecord {
     Guid guid{};
     bool installedByModule = false;
-    uint32_t descriptor = 0; // guest address of the descriptor
-    uint32_t interface = 0;  // guest address of the interface
+    uint32_t descriptor = 0;  // guest address of the descriptor
+    uint32_t interface = 0;   // guest address of the interface
+    uint64_t installedNs = 0; // virtual time of the install (or of the reinstall that put it here)
+};
+
+// A call into the module on the virtual clock. `endNs` is unset while it runs, and for good when
+// the boot ended inside it.
+struct CallTime {
+    uint64_t startNs = 0;
+    std::optional<uint64_t> endNs;
+};
+
+// A notification callback the foundation fired, in the order it was called.
+struct NotificationRecord {
+    Guid guid{};
+    uint32_t descriptor = 0; // the notify descriptor
+    uint32_t callback = 0;
+    uint32_t ppi = 0; // the interface handed to the callback
+    // Unset while the callback runs, and for good when the boot ended inside it.
+    std::optional<StatusCode> status;
+    CallTime time;
 };
 
 // The record a PPI installed by the module points to, as it stood when the boot ended: the
@@ -123,10 +143,13 @@ struct BootRecord {
     std::string backend;
     std::optional<StatusCode> entryStatus;
     std::optional<StatusCode> mainSequenceStatus;
-    BootMode bootMode = 0; // the foundation's boot mode when the boot ended
+    BootMode bootMode = 0;             // the foundation's boot mode when the boot ended
+    std::optional<CallTime> entryTime; // the entry point's call; none when it was not called
     std::vector<uint16_t> postCodes;
-    std::vector<PpiRecord> ppis;        // install order
-    std::vector<PpiDataRecord> ppiData; // install order
+    std::vector<uint64_t> postCodeTimesNs;         // when each of postCodes was latched
+    std::vector<PpiRecord> ppis;                   // install order
+    std::vector<NotificationRecord> notifications; // call order
+    std::vector<PpiDataRecord> ppiData;            // install order
     std::vector<LinkedDataRecord> linkedData;
     std::vector<HobRecord> hobs; // list order
     std::vector<PcdRecord> pcd;  // call order
@@ -136,6 +159,7 @@ struct BootRecord {
     BoardObservations board;
     PchObservations pch;
     GpioObservations gpio;
+    LockObservations locks; // the PCH's locks and decodes when the boot ended
     std::optional<std::vector<uint8_t>> osProfile; // the OsProfile variable, when there is one
     MemoryObservations memory;
     // What the memory-code stand-in did; none when the boot ended before it ran.

@@ -5,6 +5,7 @@
 #include "ObserveBoard.h"
 #include "ObserveGpio.h"
 #include "ObserveLinkedRecords.h"
+#include "ObserveLocks.h"
 #include "ObserveMemory.h"
 #include "ObservePch.h"
 #include "ObservePolicies.h"
@@ -56,6 +57,7 @@ BootSession::BootSession(Board& board, Guest& guest) : board_(board), guest_(gue
     }
     foundation_ =
         std::make_unique<PeiFoundation>(guest_, board_.scenario(), MapFoundationMemory(guest_));
+    foundation_->ppis().SetClock(board_.clock());
     PlaceFirmwareVolumes(guest_, *foundation_, board_.scenario());
     modules_ = std::make_unique<OtherModules>(*foundation_, board_.scenario());
     guest_.SetIdtr(foundation_->IdtLimit(), foundation_->IdtBase());
@@ -92,7 +94,9 @@ StatusCode BootSession::InstallOverrideGatePpi() {
 
 StatusCode BootSession::CallEntryPoint() {
     const std::array<uint32_t, 2> args{0, ServicesPointer()};
+    entryTime_ = CallTime{board_.clock().Now(), std::nullopt};
     entryStatus_ = static_cast<StatusCode>(guest_.Call(guest_.ModuleEntryPoint(), args));
+    entryTime_->endNs = board_.clock().Now();
     return *entryStatus_;
 }
 
@@ -111,6 +115,7 @@ std::optional<StatusCode> BootSession::InstallVariablePpi() {
 }
 
 void BootSession::RunMemoryCode() {
+    locksAtHandOver_ = ObserveLocks(board_.models(), board_.scenario());
     vboard::RunMemoryCode(guest_, board_.bus(), board_.models(), *foundation_, board_.scenario(),
                           memoryInit_.emplace());
 }
@@ -133,8 +138,11 @@ BootRecord BootSession::Record() const {
     record.entryStatus = entryStatus_;
     record.mainSequenceStatus = mainSequenceStatus_;
     record.bootMode = foundation_->bootMode();
+    record.entryTime = entryTime_;
     record.postCodes = board_.models().PostCodes();
+    record.postCodeTimesNs = board_.models().PostCodeTimesNs();
     record.ppis = foundation_->ppis().Installed();
+    record.notifications = foundation_->ppis().Notifications();
     record.ppiData = ObservePolicyRecords(guest_, record.ppis);
     record.linkedData = ObserveLinkedRecords(guest_, record.ppiData);
     DefectLog hobDefects;
@@ -150,6 +158,13 @@ BootRecord BootSession::Record() const {
     }
     record.pch = ObservePch(board_.models(), board_.scenario(), *modules_);
     record.gpio = ObserveGpio(board_.models());
+    record.locks = ObserveLocks(board_.models(), board_.scenario());
+    if (locksAtHandOver_) {
+        record.locks.smbusBase = locksAtHandOver_->smbusBase;
+        record.locks.smbusCommand = locksAtHandOver_->smbusCommand;
+        record.locks.smbusHostConfig = locksAtHandOver_->smbusHostConfig;
+        record.locks.smbusAtHandOver = true;
+    }
     for (const ScenarioVariable& variable : board_.scenario().variables) {
         if (variable.name == u"OsProfile" &&
             std::memcmp(&variable.guid, &OS_PROFILE_VARIABLE_GUID, sizeof(Guid)) == 0) {

@@ -63,8 +63,11 @@ private:
     std::unique_ptr<OtherModules> modules_;
     std::optional<ScopedHostBus> hostBus_;
     std::optional<StatusCode> entryStatus_;
+    std::optional<CallTime> entryTime_;
     std::optional<StatusCode> mainSequenceStatus_;
     std::optional<MemoryInitObservations> memoryInit_;
+    // The locks and decodes as the main sequence left them, before the outside code ran.
+    std::optional<LockObservations> locksAtHandOver_;
 };
 
 } // namespace vboard

@@ -5,7 +5,8 @@
 #
 #   add_module_image(SOURCES ... INCLUDE dir)
 #     -> ${CMAKE_BINARY_DIR}/image/BoardInitPei.efi, BoardInitPei.map,
-#        BoardInitPei-FFD1A920.efi, BoardInitPei-FFF2D920.efi (target boardinit_image, in `all`)
+#        BoardInitPei-FFD1A920.efi, BoardInitPei-FFF2D920.efi, and BoardInitPei.fv, the firmware
+#        volume holding both copies as PEIM files (target boardinit_image, in `all`)
 #   link_pe_image(NAME name ENTRY symbol OUTPUT_DIR dir SOURCES ... [INCLUDE dir])
 #     -> dir/name.efi and dir/name.map, the same compile and link for any freestanding module
 
@@ -96,6 +97,14 @@ function(add_module_image)
         DEPENDS ${image} boardinit-pe
         COMMENT "Making the XIP copies of BoardInitPei.efi"
         VERBATIM)
+    # boardinit-pe fv checks the volume before it writes it: a fault fails the build like the
+    # image check, and leaves no volume behind.
+    set(volume ${dir}/BoardInitPei.fv)
+    add_custom_command(OUTPUT ${volume}
+        COMMAND ${tool} fv ${volume} ${copies}
+        DEPENDS ${copies} boardinit-pe
+        COMMENT "Packaging the XIP copies into BoardInitPei.fv"
+        VERBATIM)
 
     # The stamp exists only after every check passed, so a failed check runs again next build.
     set(stamp ${dir}/BoardInitPei.checked)
@@ -103,7 +112,7 @@ function(add_module_image)
         ${check_commands}
         COMMAND ${tool} sizes ${image}
         COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-        DEPENDS ${image} ${copies} boardinit-pe
+        DEPENDS ${image} ${copies} ${volume} boardinit-pe
         COMMENT "Checking the BoardInitPei images"
         VERBATIM)
     add_custom_target(boardinit_image ALL DEPENDS ${stamp})

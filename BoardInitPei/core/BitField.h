@@ -14,10 +14,11 @@ struct BitField {
     constexpr uint64_t Mask() const {
         return (Width() >= 64 ? ~0ull : ((1ull << Width()) - 1)) << Low;
     }
-    // The field's value, shifted down to bit 0.
-    template <typename Word>
-    constexpr Word Get(Word word) const {
-        return static_cast<Word>((static_cast<uint64_t>(word) & Mask()) >> Low);
+    // The field's value in `word`, shifted down to bit 0, as a `Result`. The word is taken whole
+    // whatever `Result` is, so Get<uint8_t>(register32) reads a field above bit 7 correctly.
+    template <typename Result = uint64_t>
+    constexpr Result Get(uint64_t word) const {
+        return static_cast<Result>((word & Mask()) >> Low);
     }
     // `word` with the field replaced by `value`; bits of `value` beyond the field are dropped.
     template <typename Word>
@@ -40,3 +41,4 @@ static_assert(BitField{12, 10}.Get<uint32_t>(0x1401) == 5);
 static_assert(BitField{7, 4}.Put<uint8_t>(0xFF, 0) == 0x0F);
 static_assert(BitField{63, 0}.Mask() == ~0ull);
 static_assert(Bit(3).Mask() == 0x8);
+static_assert(BitField{15, 8}.Get<uint8_t>(0x1234) == 0x12);

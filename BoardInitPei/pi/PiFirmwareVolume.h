@@ -98,4 +98,7 @@ inline constexpr uint32_t FFS_FILE_ALIGNMENT = 8;
 inline constexpr uint32_t FFS_SECTION_ALIGNMENT = 4;
 
 // A file section's common header: 24-bit size (header included) and type.
+inline constexpr uint8_t SECTION_TYPE_PE32 = 0x10;
+inline constexpr uint8_t SECTION_TYPE_USER_INTERFACE = 0x15;
 inline constexpr uint8_t SECTION_TYPE_RAW = 0x19;
+inline constexpr uint8_t SECTION_TYPE_PEI_DEPEX = 0x1B;

@@ -67,6 +67,7 @@ public:
 
     // The POST codes in the order the module wrote them.
     const std::vector<uint16_t>& PostCodes() const { return postCodes_.Codes(); }
+    const std::vector<uint64_t>& PostCodeTimesNs() const { return postCodes_.TimesNs(); }
 
     HostBridge& hostBridge() { return hostBridge_; }
     // The integrated graphics device 0:2.0 (mapped only when the scenario has it present).

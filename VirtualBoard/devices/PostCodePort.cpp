@@ -18,12 +18,17 @@ void PostCodePort::IoWrite(uint16_t offset, unsigned width, uint32_t value) {
     }
     if (width > 8) {
         latched_ = {low, static_cast<uint8_t>(value >> 8)};
-        codes_.push_back(static_cast<uint16_t>(value));
+        Latch(static_cast<uint16_t>(value));
     } else {
         latched_[0] = low;
-        codes_.push_back(pendingHigh_ ? static_cast<uint16_t>(*pendingHigh_ << 8 | low) : low);
+        Latch(pendingHigh_ ? static_cast<uint16_t>(*pendingHigh_ << 8 | low) : low);
     }
     pendingHigh_.reset();
+}
+
+void PostCodePort::Latch(uint16_t code) {
+    codes_.push_back(code);
+    timesNs_.push_back(clock_.Now());
 }
 
 } // namespace vboard

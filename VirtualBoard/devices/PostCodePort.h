@@ -6,6 +6,7 @@
 // Reads return the bytes last written.
 #pragma once
 
+#include "bus/Clock.h"
 #include "bus/Device.h"
 
 #include <array>
@@ -20,15 +21,23 @@ inline constexpr uint16_t POST_CODE_PORT_COUNT = 2;
 
 class PostCodePort : public IoDevice {
 public:
+    explicit PostCodePort(const Clock& clock) : clock_(clock) {}
+
     uint32_t IoRead(uint16_t offset, unsigned width) override;
     void IoWrite(uint16_t offset, unsigned width, uint32_t value) override;
 
     const std::vector<uint16_t>& Codes() const { return codes_; }
+    // When each code was latched, on the virtual clock.
+    const std::vector<uint64_t>& TimesNs() const { return timesNs_; }
 
 private:
+    void Latch(uint16_t code);
+
+    const Clock& clock_;
     std::array<uint8_t, POST_CODE_PORT_COUNT> latched_{};
     std::optional<uint8_t> pendingHigh_;
     std::vector<uint16_t> codes_;
+    std::vector<uint64_t> timesNs_;
 };
 
 } // namespace vboard

@@ -27,22 +27,54 @@ void Put(std::vector<uint8_t>& bytes, size_t offset, const T& value) {
 
 } // namespace
 
-std::vector<uint8_t> FileFromSections(std::span<const FirmwareSection> sections) {
+namespace {
+
+// The contents of a file of `sections`, and where each section's body lies in them.
+std::vector<uint8_t> LayOutSections(std::span<const FirmwareSection> sections,
+                                    std::vector<size_t>& bodyOffsets) {
     std::vector<uint8_t> contents;
-    for (const FirmwareSection& section : sections) {
+    const auto putSection = [&contents](uint8_t type, std::span<const uint8_t> body) {
         contents.resize(AlignUp(contents.size(), FFS_SECTION_ALIGNMENT), 0);
-        const size_t size = SECTION_HEADER_BYTES + section.body.size();
+        const size_t size = SECTION_HEADER_BYTES + body.size();
         if (size > MAX_FFS_SIZE) {
             throw std::length_error("a section too large for a 24-bit size");
         }
         const auto word =
-            static_cast<uint32_t>(FFS_SIZE.Value(size) | FFS_SECTION_TYPE.Value(section.type));
+            static_cast<uint32_t>(FFS_SIZE.Value(size) | FFS_SECTION_TYPE.Value(type));
         const size_t at = contents.size();
         contents.resize(at + SECTION_HEADER_BYTES);
         Put(contents, at, word);
-        contents.insert(contents.end(), section.body.begin(), section.body.end());
+        contents.insert(contents.end(), body.begin(), body.end());
+    };
+    for (const FirmwareSection& section : sections) {
+        const size_t at = AlignUp(contents.size(), FFS_SECTION_ALIGNMENT);
+        if (section.bodyAlignment != 0) {
+            const size_t alignment = section.bodyAlignment;
+            size_t pad = (alignment - (at + SECTION_HEADER_BYTES) % alignment) % alignment;
+            if (pad != 0 && pad < SECTION_HEADER_BYTES) {
+                pad += alignment;
+            }
+            if (pad != 0) {
+                putSection(SECTION_TYPE_RAW, std::vector<uint8_t>(pad - SECTION_HEADER_BYTES, 0));
+            }
+        }
+        putSection(section.type, section.body);
+        bodyOffsets.push_back(contents.size() - section.body.size());
     }
     return contents;
+}
+
+} // namespace
+
+std::vector<uint8_t> FileFromSections(std::span<const FirmwareSection> sections) {
+    std::vector<size_t> bodyOffsets;
+    return LayOutSections(sections, bodyOffsets);
+}
+
+std::vector<size_t> SectionBodyOffsets(std::span<const FirmwareSection> sections) {
+    std::vector<size_t> bodyOffsets;
+    (void)LayOutSections(sections, bodyOffsets);
+    return bodyOffsets;
 }
 
 uint16_t VolumeHeaderSum(std::span<const uint8_t> header) {
@@ -63,12 +95,66 @@ uint8_t FileHeaderSum(std::span<const uint8_t> header) {
     return sum;
 }
 
-std::vector<uint8_t> BuildFirmwareVolume(std::span<const FirmwareFile> files) {
-    size_t length = VOLUME_HEADER_BYTES;
+namespace {
+
+// Where each file's header starts, a pad file before it where it is placed further on, and the
+// volume's length.
+struct VolumePlan {
+    std::vector<size_t> padAt; // per file: where its pad file starts, or its own offset
+    std::vector<size_t> fileAt;
+    size_t length = 0;
+};
+
+VolumePlan PlanVolume(std::span<const FirmwareFile> files) {
+    VolumePlan plan;
+    size_t at = VOLUME_HEADER_BYTES;
     for (const FirmwareFile& file : files) {
-        length = AlignUp(length, FFS_FILE_ALIGNMENT) + sizeof(FfsFileHeader) + file.contents.size();
+        at = AlignUp(at, FFS_FILE_ALIGNMENT);
+        plan.padAt.push_back(at);
+        if (file.offset) {
+            const size_t gap = *file.offset - at;
+            if (*file.offset < at || *file.offset % FFS_FILE_ALIGNMENT != 0 ||
+                (gap != 0 && gap < sizeof(FfsFileHeader))) {
+                throw std::invalid_argument("a firmware file cannot start at the offset asked");
+            }
+            at = *file.offset;
+        }
+        plan.fileAt.push_back(at);
+        at += sizeof(FfsFileHeader) + file.contents.size();
     }
-    length = AlignUp(length, FFS_FILE_ALIGNMENT);
+    plan.length = AlignUp(at, FFS_FILE_ALIGNMENT);
+    return plan;
+}
+
+void PutFile(std::vector<uint8_t>& volume, size_t at, const FirmwareFile& file) {
+    const size_t size = sizeof(FfsFileHeader) + file.contents.size();
+    if (size > MAX_FFS_SIZE) {
+        throw std::length_error("a firmware file too large for a 24-bit size");
+    }
+    FfsFileHeader fileHeader{};
+    fileHeader.Name = file.name;
+    fileHeader.Type = file.type;
+    fileHeader.Attributes = file.dataChecksum ? FFS_ATTRIB_CHECKSUM : 0;
+    fileHeader.SizeAndState = static_cast<uint32_t>(FFS_SIZE.Value(size));
+    Put(volume, at, fileHeader);
+    const uint8_t headerSum = FileHeaderSum({volume.data() + at, sizeof(FfsFileHeader)});
+    fileHeader.HeaderChecksum = static_cast<uint8_t>(0x100 - headerSum);
+    fileHeader.FileChecksum =
+        file.dataChecksum ? static_cast<uint8_t>(0x100 - std::accumulate(file.contents.begin(),
+                                                                         file.contents.end(), 0u))
+                          : FFS_FIXED_CHECKSUM;
+    fileHeader.SizeAndState =
+        static_cast<uint32_t>(FFS_SIZE.Value(size) | FFS_FILE_STATE.Value(VALID_FILE_STATE));
+    Put(volume, at, fileHeader);
+    std::memcpy(volume.data() + at + sizeof(FfsFileHeader), file.contents.data(),
+                file.contents.size());
+}
+
+} // namespace
+
+std::vector<uint8_t> BuildFirmwareVolume(std::span<const FirmwareFile> files) {
+    const VolumePlan plan = PlanVolume(files);
+    const size_t length = plan.length;
     std::vector<uint8_t> volume(length, ERASED);
 
     FirmwareVolumeHeader header{};
@@ -88,32 +174,17 @@ std::vector<uint8_t> BuildFirmwareVolume(std::span<const FirmwareFile> files) {
         static_cast<uint16_t>(0x10000 - VolumeHeaderSum({volume.data(), VOLUME_HEADER_BYTES}));
     Put(volume, offsetof(FirmwareVolumeHeader, Checksum), checksum);
 
-    size_t at = VOLUME_HEADER_BYTES;
-    for (const FirmwareFile& file : files) {
-        at = AlignUp(at, FFS_FILE_ALIGNMENT);
-        const size_t size = sizeof(FfsFileHeader) + file.contents.size();
-        if (size > MAX_FFS_SIZE) {
-            throw std::length_error("a firmware file too large for a 24-bit size");
+    for (size_t index = 0; index < files.size(); ++index) {
+        const size_t gap = plan.fileAt[index] - plan.padAt[index];
+        if (gap != 0) {
+            const FirmwareFile pad{.name = {},
+                                   .type = FV_FILETYPE_FFS_PAD,
+                                   .dataChecksum = false,
+                                   .contents =
+                                       std::vector<uint8_t>(gap - sizeof(FfsFileHeader), ERASED)};
+            PutFile(volume, plan.padAt[index], pad);
         }
-        FfsFileHeader fileHeader{};
-        fileHeader.Name = file.name;
-        fileHeader.Type = file.type;
-        fileHeader.Attributes = file.dataChecksum ? FFS_ATTRIB_CHECKSUM : 0;
-        fileHeader.SizeAndState = static_cast<uint32_t>(FFS_SIZE.Value(size));
-        Put(volume, at, fileHeader);
-        const uint8_t headerSum = FileHeaderSum({volume.data() + at, sizeof(FfsFileHeader)});
-        fileHeader.HeaderChecksum = static_cast<uint8_t>(0x100 - headerSum);
-        fileHeader.FileChecksum =
-            file.dataChecksum
-                ? static_cast<uint8_t>(
-                      0x100 - std::accumulate(file.contents.begin(), file.contents.end(), 0u))
-                : FFS_FIXED_CHECKSUM;
-        fileHeader.SizeAndState =
-            static_cast<uint32_t>(FFS_SIZE.Value(size) | FFS_FILE_STATE.Value(VALID_FILE_STATE));
-        Put(volume, at, fileHeader);
-        std::memcpy(volume.data() + at + sizeof(FfsFileHeader), file.contents.data(),
-                    file.contents.size());
-        at += size;
+        PutFile(volume, plan.fileAt[index], files[index]);
     }
     return volume;
 }

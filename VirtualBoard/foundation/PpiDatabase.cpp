@@ -61,7 +61,8 @@ StatusCode PpiDatabase::Install(uint32_t list, bool byModule) {
     }
     const size_t first = installed_.size();
     for (const Descriptor& descriptor : *descriptors) {
-        installed_.push_back({descriptor.guid, byModule, descriptor.address, descriptor.target});
+        installed_.push_back(
+            {descriptor.guid, byModule, descriptor.address, descriptor.target, Now()});
     }
     // Registrations made by the callbacks below have already fired for these PPIs.
     const size_t registered = registrations_.size();
@@ -82,7 +83,7 @@ StatusCode PpiDatabase::Reinstall(uint32_t oldDescriptor, uint32_t newDescriptor
     }
     for (PpiRecord& ppi : installed_) {
         if (ppi.descriptor == oldDescriptor) {
-            ppi = {replacement.guid, byModule, newDescriptor, replacement.target};
+            ppi = {replacement.guid, byModule, newDescriptor, replacement.target, Now()};
             FireRegistered(registrations_.size(), replacement.guid, replacement.target);
             return STATUS_SUCCESS;
         }
@@ -145,11 +146,12 @@ uint32_t PlacePpiList(GuestArena& arena, const Guid& guid, uint32_t interface) {
 
 void PpiDatabase::Fire(const Registration& registration, uint32_t ppi) {
     const size_t index = notifications_.size();
-    notifications_.push_back(
-        {registration.guid, registration.descriptor, registration.callback, ppi, std::nullopt});
+    notifications_.push_back({registration.guid, registration.descriptor, registration.callback,
+                              ppi, std::nullopt, CallTime{Now(), std::nullopt}});
     const std::array<uint32_t, 3> args{servicesPointer_, registration.descriptor, ppi};
     const auto result = guest_.Call(registration.callback, args);
     notifications_[index].status = static_cast<StatusCode>(result);
+    notifications_[index].time.endNs = Now();
 }
 
 void PpiDatabase::FireRegistered(size_t registered, const Guid& guid, uint32_t ppi) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "BootRecord.h"
+#include "bus/Clock.h"
 #include "foundation/DefectLog.h"
 #include "foundation/GuestArena.h"
 #include "guest/Guest.h"
@@ -15,19 +16,13 @@
 
 namespace vboard {
 
-struct NotificationRecord {
-    Guid guid{};
-    uint32_t descriptor = 0; // the notify descriptor
-    uint32_t callback = 0;
-    uint32_t ppi = 0; // the interface handed to the callback
-    // Unset while the callback runs, and for good when the boot ended inside it.
-    std::optional<StatusCode> status;
-};
-
 class PpiDatabase {
 public:
     // `servicesPointer` is what every callback gets as its first argument.
     PpiDatabase(Guest& guest, uint32_t servicesPointer, DefectLog& defects);
+
+    // The clock installs and notifications are timed by; without one every time is 0.
+    void SetClock(const Clock& clock) { clock_ = &clock; }
 
     // A descriptor list in guest memory, read up to the entry with the terminate flag.
     StatusCode Install(uint32_t list, bool byModule);
@@ -60,7 +55,10 @@ private:
     // Fires the first `registered` registrations that wait for `guid`, in registration order.
     void FireRegistered(size_t registered, const Guid& guid, uint32_t ppi);
 
+    uint64_t Now() const { return clock_ != nullptr ? clock_->Now() : 0; }
+
     Guest& guest_;
+    const Clock* clock_ = nullptr;
     uint32_t servicesPointer_;
     DefectLog& defects_;
     std::vector<PpiRecord> installed_;

@@ -40,6 +40,16 @@ std::unique_ptr<Guest> MakeModuleImageGuest(Bus& bus, const std::string& imageDi
                                             uint32_t base = MODULE_XIP_BASES[0],
                                             const ImageGuestOptions& options = {});
 
+// The module as the foundation finds it in a firmware volume lying at MODULE_VOLUME_BASE
+// (firmware-volume/ModuleVolume.h): the volume's files walked, the valid PEIM file whose PE32
+// image lies at `base`, and that image run in place, with the symbols of imageDir's
+// BoardInitPei.map. Throws std::runtime_error when the file is no volume or no PEIM image lies
+// at `base`.
+std::unique_ptr<Guest> MakeVolumeImageGuest(Bus& bus, const std::string& volumePath,
+                                            const std::string& imageDir,
+                                            uint32_t base = MODULE_XIP_BASES[0],
+                                            const ImageGuestOptions& options = {});
+
 class ImageGuest;
 
 // The module's image guests of one process, one per XIP base, each kept with its emulator for

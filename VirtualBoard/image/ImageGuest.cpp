@@ -1,6 +1,9 @@
 #include "image/ImageGuest.h"
 
 #include "MemoryMap.h"
+#include "PeImage.h"
+#include "firmware-volume/FirmwareVolumeReader.h"
+#include "firmware-volume/ModuleVolume.h"
 #include "image/EmulatedSites.h"
 #include "image/WideAccessSites.h"
 
@@ -236,6 +239,19 @@ uint32_t ImageGuest::StackTop() const {
     return stack_->base + stack_->size - STACK_TOP_RESERVE;
 }
 
+// RAM that an earlier boot mapped and this one has not mapped again (yet) must not be seen by the
+// guest: on a new guest it would not be there. It is unmapped, and a later MapRam maps it afresh.
+// The stack is mapped before any call, so it is never stale here.
+void ImageGuest::ReleaseStaleRam() {
+    std::erase_if(ram_, [&](const RamRegion& ram) {
+        if (ram.current) {
+            return false;
+        }
+        memory_.Release(*ram.region);
+        return true;
+    });
+}
+
 uint64_t ImageGuest::Call(uint32_t function, std::span<const uint32_t> args) {
     if (fence_.InsideHook()) {
         throw std::logic_error("a guest call from inside an emulator hook");
@@ -244,12 +260,7 @@ uint64_t ImageGuest::Call(uint32_t function, std::span<const uint32_t> args) {
         throw std::logic_error("a guest call before the guest stack (" +
                                std::string(CAR_STACK_REGION) + ") is mapped");
     }
-    for (const RamRegion& ram : ram_) {
-        if (!ram.current) {
-            throw std::logic_error("guest RAM region '" + ram.region->name +
-                                   "' of an earlier boot is still mapped");
-        }
-    }
+    ReleaseStaleRam();
     const uint32_t caller = depth_ > 0 ? engine_.Read(UC_X86_REG_EIP) : function;
     CallFrame frame(*this, function);
     const uint32_t top = depth_ > 1 ? engine_.Read(UC_X86_REG_ESP) : StackTop();
@@ -346,6 +357,27 @@ Guest& ModuleImageGuests::For(Bus& bus, uint32_t base) {
     guest.reset();
     guest = NewModuleImageGuest(bus, imageDir_, base, options_);
     return *guest;
+}
+
+std::unique_ptr<Guest> MakeVolumeImageGuest(Bus& bus, const std::string& volumePath,
+                                            const std::string& imageDir, uint32_t base,
+                                            const ImageGuestOptions& options) {
+    const std::vector<uint8_t> volume = pe::ReadFileBytes(volumePath);
+    std::vector<PlacedImage> images;
+    try {
+        images = FindPeimImages(volume, MODULE_VOLUME_BASE);
+    } catch (const VolumeFormatError& error) {
+        throw std::runtime_error(volumePath + " is no firmware volume: " + error.what());
+    }
+    for (PlacedImage& placed : images) {
+        if (placed.address == base) {
+            return std::make_unique<ImageGuest>(
+                bus, LoadXipImage(std::move(placed.image), volumePath, base),
+                LinkerMap::Load(imageDir + "/BoardInitPei.map", base), options);
+        }
+    }
+    throw std::runtime_error(volumePath + ": no PEIM file's PE32 image lies at " + pe::Hex(base) +
+                             " with the volume at " + pe::Hex(MODULE_VOLUME_BASE));
 }
 
 } // namespace vboard

@@ -65,6 +65,9 @@ private:
     struct ContextDeleter {
         void operator()(uc_context* context) const { uc_context_free(context); }
     };
+    // Unmaps the RAM an earlier boot mapped that this boot has not mapped again.
+    void ReleaseStaleRam();
+
     // A RAM region the guest has mapped; not current when an earlier boot mapped it and this
     // one has not asked for it yet.
     struct RamRegion {

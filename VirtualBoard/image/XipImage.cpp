@@ -14,7 +14,11 @@ constexpr uint32_t SCN_MEM_EXECUTE = 0x20000000;
 } // namespace
 
 XipImage LoadXipImage(const std::string& path, uint32_t base) {
-    const pe::Image file = pe::ParseImage(pe::ReadFileBytes(path));
+    return LoadXipImage(pe::ReadFileBytes(path), path, base);
+}
+
+XipImage LoadXipImage(std::vector<uint8_t> bytes, const std::string& path, uint32_t base) {
+    const pe::Image file = pe::ParseImage(std::move(bytes));
     if (file.Machine != pe::MACHINE_I386) {
         throw std::runtime_error(path + " is not an IA-32 image");
     }

@@ -28,5 +28,7 @@ struct XipImage {
 
 // Throws std::runtime_error when the file is not an IA-32 PE32 image linked for `base`.
 XipImage LoadXipImage(const std::string& path, uint32_t base);
+// The same for an image's bytes; `name` says where they came from in errors.
+XipImage LoadXipImage(std::vector<uint8_t> bytes, const std::string& name, uint32_t base);
 
 } // namespace vboard

@@ -27,7 +27,7 @@ TEST(JsonReport, MembersInContractOrder) {
                   "post_codes",     "ppis",         "hobs",       "records", "memory_buffers",
                   "memory_init",    "pcd",          "board",      "pch",     "boot_mode_decision",
                   "default_store",  "me_functions", "gpio",       "reset",   "resets_requested",
-                  "cache_requests", "waits",        "defects",    "stats"}));
+                  "cache_requests", "waits",        "audit",      "defects", "stats"}));
 }
 
 TEST(JsonReport, StatusIsAnIntegerOrNullWhenNotReached) {

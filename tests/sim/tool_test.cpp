@@ -239,6 +239,40 @@ TEST(Tool, TraceFileThatIsTheScenarioIsRefusedAndLeavesIt) {
     std::filesystem::remove(scenario);
 }
 
+TEST(Tool, PageFileThatIsTheScenarioOrTheTraceIsRefusedAndLeavesThem) {
+    const auto scenario = sim::TempPath("page-self.toml");
+    const auto trace = sim::TempPath("page-trace.jsonl");
+    const std::string text = "name = \"self\"\n";
+    std::ofstream(scenario) << text;
+    ExpectOneErrorLine(RunTool({"boot", scenario.string(), "--html", scenario.string()}),
+                       "--html " + scenario.string() +
+                           ": expected a file other than the scenario file");
+    EXPECT_EQ(Slurp(scenario), text);
+    ExpectOneErrorLine(
+        RunTool({"boot", scenario.string(), "--trace", trace.string(), "--html", trace.string()}),
+        "--html " + trace.string() + ": expected a file other than the trace file");
+    EXPECT_FALSE(std::filesystem::exists(trace));
+    std::filesystem::remove(scenario);
+}
+
+TEST(Tool, UnwritablePageFileIsOneLineAndStatusTwo) {
+    ExpectOneErrorLine(RunTool({"boot", "--html", "/nonexistent-dir/boot.html"}),
+                       "--html /nonexistent-dir/boot.html: cannot be written");
+    ExpectOneErrorLine(RunTool({"boot", "--html", "/dev/full"}),
+                       "--html /dev/full: cannot be written");
+}
+
+TEST(Tool, PageFileHoldsTheBootAndTheReportIsPrintedToo) {
+    const auto page = sim::TempPath("boot.html");
+    const ToolRun run = RunTool({"boot", "--backend", "host", "--html", page.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("BoardInitPei boot, scenario \"default\""), std::string::npos);
+    const std::string html = Slurp(page);
+    EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_NE(html.find("</html>"), std::string::npos);
+    std::filesystem::remove(page);
+}
+
 TEST(Tool, ArgumentsThatWouldBeIgnoredAreOneLineAndStatusTwo) {
     ExpectOneErrorLine(RunTool({"boot", "--backend", "host", "--image-base", "0xFFF2D920"}),
                        "--image-base: expected no XIP copy with --backend host");

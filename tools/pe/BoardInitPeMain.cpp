@@ -2,9 +2,13 @@
 //   rebase IN OUT BASE          the image moved to BASE by its HIGHLOW fixups
 //   check IMAGE [--against OTHER]  XIP faults; with OTHER, also that IMAGE is OTHER rebased
 //   sizes IMAGE                 each section's RVA, virtual and raw size, and the total
+//   fv OUT COPY...              the module's firmware volume holding the XIP copies, checked
+//                               (every checksum, each image at the base it is linked for)
 #include "BaseRelocations.h"
 #include "ImageCheck.h"
 #include "PeImage.h"
+#include "firmware-volume/FirmwareVolumeReader.h"
+#include "firmware-volume/ModuleVolume.h"
 
 #include <CLI/CLI.hpp>
 
@@ -73,6 +77,39 @@ int RunSizes(const std::string& path) {
     return 0;
 }
 
+// Builds the volume and reads it back as the foundation would: written only when every checksum
+// holds and each copy's image lies, byte for byte, at the base it is linked for.
+int RunVolume(const std::string& output, const std::vector<std::string>& copies) {
+    std::vector<vboard::ModuleCopy> modules;
+    for (const std::string& path : copies) {
+        const pe::Image image = pe::ParseImage(pe::ReadFileBytes(path));
+        modules.push_back({image.ImageBase, image.Bytes});
+    }
+    const std::vector<uint8_t> volume = vboard::BuildModuleVolume(modules);
+
+    const vboard::VolumeView view = vboard::ReadFirmwareVolume(volume);
+    const auto images = vboard::FindPeimImages(volume, vboard::MODULE_VOLUME_BASE);
+    bool placed = images.size() == modules.size();
+    for (size_t index = 0; placed && index < images.size(); ++index) {
+        placed = images[index].address == modules[index].base &&
+                 images[index].image == modules[index].image;
+    }
+    for (const std::string& fault : view.faults) {
+        std::cerr << output << ": fault: " << fault << '\n';
+    }
+    if (!placed) {
+        std::cerr << output << ": fault: a copy's image does not lie at its base\n";
+    }
+    if (!view.faults.empty() || !placed) {
+        return 1;
+    }
+    pe::WriteFileBytes(output, volume);
+    std::cout << output << ": " << images.size() << " PEIM files at "
+              << pe::Hex(vboard::MODULE_VOLUME_BASE) << ", " << volume.size()
+              << " bytes, every checksum valid, each image at its base\n";
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -95,6 +132,11 @@ int main(int argc, char** argv) {
     auto* sizes = app.add_subcommand("sizes", "Print the image size by section");
     sizes->add_option("IMAGE", input, "Image to measure")->required();
 
+    std::vector<std::string> copies;
+    auto* volume = app.add_subcommand("fv", "Write the module's firmware volume of the XIP copies");
+    volume->add_option("OUT", output, "Where to write the volume")->required();
+    volume->add_option("COPY", copies, "XIP copies, ascending bases")->required();
+
     CLI11_PARSE(app, argc, argv);
     try {
         if (rebase->parsed()) {
@@ -102,6 +144,9 @@ int main(int argc, char** argv) {
         }
         if (check->parsed()) {
             return RunCheck(input, against);
+        }
+        if (volume->parsed()) {
+            return RunVolume(output, copies);
         }
         return RunSizes(input);
     } catch (const std::exception& error) {

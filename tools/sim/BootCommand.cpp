@@ -1,6 +1,7 @@
 #include "BootCommand.h"
 
 #include "Board.h"
+#include "HtmlReport.h"
 #include "JsonReport.h"
 #include "TextReport.h"
 #include "TraceFile.h"
@@ -10,6 +11,7 @@
 #include "scenario/ScenarioToml.h"
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -35,19 +37,16 @@ Scenario LoadScenario(const BootOptions& options) {
                                         : LoadScenarioToml(options.scenarioFile, DefaultScenario());
 }
 
-// The image build's outputs: build/image beside the tool's build/bin.
-std::string DefaultImageDir() {
-    return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "image")
-        .string();
-}
-
 std::unique_ptr<Guest> MakeGuest(const BootOptions& options, Bus& bus) {
     if (options.backend == "host") {
         return MakeHostGuest();
     }
-    return MakeModuleImageGuest(bus,
-                                options.imageDir.empty() ? DefaultImageDir() : options.imageDir,
-                                options.imageBase.value_or(vboard::MODULE_XIP_BASES[0]));
+    const std::string imageDir = options.imageDir.empty() ? DefaultImageDir() : options.imageDir;
+    const uint32_t base = options.imageBase.value_or(vboard::MODULE_XIP_BASES[0]);
+    if (!options.volumeFile.empty()) {
+        return vboard::MakeVolumeImageGuest(bus, options.volumeFile, imageDir, base);
+    }
+    return MakeModuleImageGuest(bus, imageDir, base);
 }
 
 // Why the options cannot run together, or nothing. The trace file is compared with the scenario
@@ -57,16 +56,35 @@ std::optional<std::string> Conflict(const BootOptions& options) {
         return "--image-base: expected no XIP copy with --backend host (the host build runs "
                "no image)";
     }
+    if (options.backend == "host" && !options.volumeFile.empty()) {
+        return "--fv: expected no firmware volume with --backend host (the host build runs no "
+               "image)";
+    }
     std::error_code error;
-    if (!options.traceFile.empty() && !options.scenarioFile.empty() &&
-        std::filesystem::equivalent(options.traceFile, options.scenarioFile, error)) {
+    const auto same = [&error](const std::string& a, const std::string& b) {
+        return !a.empty() && !b.empty() && std::filesystem::equivalent(a, b, error);
+    };
+    if (same(options.traceFile, options.scenarioFile)) {
         return "--trace " + options.traceFile + ": expected a file other than the scenario file " +
                options.scenarioFile;
+    }
+    if (same(options.htmlFile, options.scenarioFile)) {
+        return "--html " + options.htmlFile + ": expected a file other than the scenario file " +
+               options.scenarioFile;
+    }
+    if (same(options.htmlFile, options.traceFile) ||
+        (!options.htmlFile.empty() && options.htmlFile == options.traceFile)) {
+        return "--html " + options.htmlFile + ": expected a file other than the trace file";
     }
     return std::nullopt;
 }
 
 } // namespace
+
+std::string DefaultImageDir() {
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "image")
+        .string();
+}
 
 int RunBoot(const BootOptions& options, std::ostream& out, std::ostream& err) {
     if (options.backend != "host" && options.backend != "image") {
@@ -79,10 +97,18 @@ int RunBoot(const BootOptions& options, std::ostream& out, std::ostream& err) {
     }
     Scenario scenario;
     std::optional<TraceFile> trace;
+    std::ofstream page;
     try {
         scenario = LoadScenario(options);
         if (!options.traceFile.empty()) {
             trace.emplace(options.traceFile);
+        }
+        if (!options.htmlFile.empty()) {
+            page.open(options.htmlFile, std::ios::binary | std::ios::trunc);
+            if (!page) {
+                WriteErrorLine(err, "--html " + options.htmlFile + ": cannot be written");
+                return EXIT_BAD_INPUT;
+            }
         }
     } catch (const ScenarioError& error) {
         WriteErrorLine(err, error.what());
@@ -114,6 +140,14 @@ int RunBoot(const BootOptions& options, std::ostream& out, std::ostream& err) {
         }
     }
 
+    if (page.is_open()) {
+        WriteHtmlReport(page, boot, board.trace().Records(), board.trace().Count());
+        page.close();
+        if (!page) {
+            WriteErrorLine(err, "--html " + options.htmlFile + ": cannot be written");
+            return EXIT_BAD_INPUT;
+        }
+    }
     if (options.json) {
         WriteJsonReport(out, boot);
     } else {

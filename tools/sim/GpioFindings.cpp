@@ -52,4 +52,12 @@ std::array<uint32_t, 3> GpeGroups(uint32_t map) {
     return {GpeMapGroup(map, 0), GpeMapGroup(map, 1), GpeMapGroup(map, 2)};
 }
 
+std::string PadLocksText(const vboard::GpioPadState& pad) {
+    if (!pad.configLocked && !pad.txLocked) {
+        return "-";
+    }
+    return std::string(pad.configLocked ? "config" : "") +
+           (pad.configLocked && pad.txLocked ? "+" : "") + (pad.txLocked ? "tx" : "");
+}
+
 } // namespace sim

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct AppliedGpioTable {
 
 // Nothing when the GPIO step did not run.
 std::optional<AppliedGpioTable> FindAppliedGpioTable(const vboard::BootRecord& boot);
+
+// "config", "tx", "config+tx", or "-" for a pad with no lock set.
+std::string PadLocksText(const vboard::GpioPadState& pad);
 
 // The three GPIO group indices of a GPE group map, GPE0 double word 0 first.
 std::array<uint32_t, 3> GpeGroups(uint32_t map);

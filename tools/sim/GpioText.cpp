@@ -27,14 +27,6 @@ std::string Flag(bool set) {
     return set ? "1" : "0";
 }
 
-std::string Locks(const GpioPadState& pad) {
-    if (!pad.configLocked && !pad.txLocked) {
-        return "-";
-    }
-    return std::string(pad.configLocked ? "config" : "") +
-           (pad.configLocked && pad.txLocked ? "+" : "") + (pad.txLocked ? "tx" : "");
-}
-
 // The pad table's columns, for its heading and its rows alike.
 template <typename... Cells>
 std::string PadColumns(const Cells&... cells) {
@@ -47,7 +39,7 @@ std::string PadLine(const AppliedPadRow& row) {
     }
     const GpioPadState& pad = row.pad->state;
     return PadColumns(Hex(row.row->PadId, 8), Hex(pad.dw0, 8), Hex(pad.dw1, 8), pad.ownership,
-                      Flag(pad.hostSoftwareOwned), Flag(pad.gpeEnabled), Locks(pad)) +
+                      Flag(pad.hostSoftwareOwned), Flag(pad.gpeEnabled), PadLocksText(pad)) +
            (row.pad->programmed ? "" : "  (not written)") + "\n";
 }
 

@@ -1,5 +1,6 @@
 #include "JsonReport.h"
 
+#include "AuditJson.h"
 #include "BoardJson.h"
 #include "DefaultStoreJson.h"
 #include "GpioJson.h"
@@ -152,6 +153,7 @@ constexpr Member MEMBERS[] = {
     {"resets_requested", ResetsRequested},
     {"cache_requests", CacheRequests},
     {"waits", WaitsJson},
+    {"audit", AuditJson},
     {"defects", [](const BootRecord& boot) { return Json(boot.defects); }},
     {"stats", Stats},
 };

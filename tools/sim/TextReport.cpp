@@ -1,5 +1,6 @@
 #include "TextReport.h"
 
+#include "AuditText.h"
 #include "BoardText.h"
 #include "DefaultStoreText.h"
 #include "GpioText.h"
@@ -7,6 +8,7 @@
 #include "MemoryInitText.h"
 #include "MemoryText.h"
 #include "PchText.h"
+#include "RecordRows.h"
 #include "Records.h"
 #include "TextForms.h"
 #include "WaitText.h"
@@ -111,87 +113,20 @@ void Hobs(std::ostream& out, const BootRecord& boot) {
 
 constexpr uint32_t RECORD_HEX_LIMIT = 64;
 
-// The element's value, its bytes as stored and its bit fields: "0x0200B825  [25 b8 00 02]
-// Enabled=0x1 ...". A single byte needs no bytes beside it.
-std::string ElementText(std::span<const uint8_t> bytes, const RecordField& field, uint32_t index) {
-    const uint32_t offset = field.ElementOffset(index);
-    if (offset + field.width > bytes.size()) {
-        return "missing";
+// A row as one line: "0x0200B825  [25 b8 00 02]  Enabled=0x1 ...". A single byte needs no bytes
+// beside it.
+std::string RowText(std::span<const uint8_t> bytes, const RecordRow& row) {
+    std::string text = row.value;
+    const auto add = [&text](const std::string& part) {
+        if (!part.empty()) {
+            text += (text.empty() ? "" : "  ") + part;
+        }
+    };
+    if (row.showBytes) {
+        add("[" + RowBytes(bytes, row) + "]");
     }
-    const auto stored = bytes.subspan(offset, field.width);
-    if (field.width == RECORD_GUID_WIDTH) {
-        Guid guid;
-        std::memcpy(&guid, stored.data(), sizeof(guid));
-        return GuidText(guid);
-    }
-    const auto value = FieldValue(bytes, field, index);
-    if (!value) {
-        return "[" + SpacedHexBytes(stored) + "]";
-    }
-    std::string text = Hex(*value, static_cast<int>(field.width * 2));
-    if (field.width > 1) {
-        text += "  [" + SpacedHexBytes(stored) + "]";
-    }
-    std::string_view separator = "  ";
-    for (const RecordBits& bits : field.bits) {
-        text +=
-            std::string(separator) + std::string(bits.name) + "=" + Hex(bits.field.Get(*value), 1);
-        separator = " ";
-    }
+    add(row.bits);
     return text;
-}
-
-// "RootPort[].Options" names element 3 "RootPort[3].Options"; a plain array "SerialIoMode[3]".
-std::string ElementName(const RecordField& field, uint32_t index) {
-    std::string name(field.name);
-    const std::string position = "[" + std::to_string(index) + "]";
-    const size_t blocks = name.find("[]");
-    return blocks == std::string::npos ? name + position : name.replace(blocks, 2, position);
-}
-
-// "RootPort[].Options" belongs to the blocks "RootPort"; a field of no blocks has no prefix.
-std::string_view BlocksOf(const RecordField& field) {
-    const size_t blocks = field.name.find("[].");
-    return blocks == std::string_view::npos ? std::string_view{} : field.name.substr(0, blocks);
-}
-
-// One field, or a run of fields of the same blocks shown block by block.
-void RecordFieldLines(std::ostream& out, std::span<const uint8_t> bytes,
-                      std::span<const RecordField> run) {
-    const RecordField& field = run.front();
-    if (field.count == 1) {
-        Line(out, field.name, ElementText(bytes, field, 0));
-        return;
-    }
-    // An array of plain bytes reads best as one row.
-    if (field.width == 1 && field.stride == 1 && field.bits.empty()) {
-        const std::string name =
-            std::string(field.name) + "[0.." + std::to_string(field.count - 1) + "]";
-        const uint32_t end = std::min<uint32_t>(field.offset + field.count, bytes.size());
-        Line(out, name,
-             field.offset < end ? SpacedHexBytes(bytes.subspan(field.offset, end - field.offset))
-                                : "missing");
-        return;
-    }
-    for (uint32_t index = 0; index < field.count; ++index) {
-        for (const RecordField& member : run) {
-            Line(out, ElementName(member, index), ElementText(bytes, member, index));
-        }
-    }
-}
-
-void RecordFields(std::ostream& out, std::span<const uint8_t> bytes,
-                  std::span<const RecordField> fields) {
-    size_t first = 0;
-    while (first < fields.size()) {
-        size_t end = first + 1;
-        const std::string_view blocks = BlocksOf(fields[first]);
-        while (!blocks.empty() && end < fields.size() && BlocksOf(fields[end]) == blocks) {
-            ++end;
-        }
-        RecordFieldLines(out, bytes, fields.subspan(first, end - first));
-        first = end;
-    }
 }
 
 void Records(std::ostream& out, const BootRecord& boot) {
@@ -216,7 +151,9 @@ void Records(std::ostream& out, const BootRecord& boot) {
             out << ", only " << bytes->size() << " of " << layout.size << " bytes";
         }
         out << ")\n";
-        RecordFields(out, *bytes, layout.fields);
+        for (const RecordRow& row : RecordRows(*bytes, layout.fields)) {
+            Line(out, row.name, RowText(*bytes, row));
+        }
     }
 }
 
@@ -340,6 +277,7 @@ constexpr Section SECTIONS[] = {Heading,
                                 ResetsRequested,
                                 CacheRequests,
                                 WaitsSection,
+                                AuditSection,
                                 Defects,
                                 Totals};
 

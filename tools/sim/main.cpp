@@ -1,5 +1,8 @@
 // boardinit-sim: boots BoardInitPei on the virtual board and reports what it did.
 #include "BootCommand.h"
+#include "DiffCli.h"
+#include "FvCommand.h"
+#include "MatrixCli.h"
 #include "TextForms.h"
 #include "image/ImageBackend.h"
 
@@ -14,6 +17,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -56,6 +60,11 @@ int main(int argc, char** argv) {
                      "Write every hardware access to FILE, one JSON object per line")
         ->type_name("FILE")
         ->check(path);
+    boot->add_option("--html", options.htmlFile,
+                     "Write the boot as one self-contained HTML page to FILE: timeline, PPIs, "
+                     "HOBs, records, pads, expanders and the access trace")
+        ->type_name("FILE")
+        ->check(path);
     boot->add_option("--backend", options.backend,
                      "Where the module runs: image (the real XIP image in the emulator, default) "
                      "or host (the module's host build)")
@@ -78,11 +87,32 @@ int main(int argc, char** argv) {
                      "Where the image build's outputs are (default: build/image beside bin/)")
         ->type_name("DIR")
         ->check(path);
+    boot->add_option("--fv", options.volumeFile,
+                     "Find the module in this firmware volume (lying at 0xFFD1A000) as the "
+                     "foundation would, and run the PEIM image there (image backend)")
+        ->type_name("FILE")
+        ->check(path);
     boot->footer(
         "Exit status: 0 the boot completed (a recorded platform reset included), 1 internal\n"
         "error, 2 bad arguments (an empty path, --image-base with --backend host), scenario\n"
-        "file or trace file (one that is the scenario or cannot be written; one message on\n"
-        "stderr), 3 the boot recorded defects.");
+        "file, trace file or page file (one that is the scenario or cannot be written; one\n"
+        "message on stderr), 3 the boot recorded defects.");
+
+    MatrixOptions matrixOptions;
+    CLI::App* matrix = app.add_subcommand(
+        "matrix", "Boot every scenario of a folder and the built-in set on both backends");
+    AddMatrixOptions(*matrix, matrixOptions, path);
+    DiffOptions diffOptions;
+    CLI::App* diff = app.add_subcommand("diff", "Boot two scenarios and show what differs");
+    AddDiffOptions(*diff, diffOptions, path);
+    std::string volumeFile;
+    CLI::App* fv = app.add_subcommand("fv", "Firmware volumes.");
+    fv->require_subcommand(1, 1);
+    CLI::App* fvList =
+        fv->add_subcommand("list", "List a volume's files and sections and check every checksum.");
+    fvList->add_option("FILE", volumeFile, "Firmware volume file")->required()->check(path);
+    fvList->footer("Exit status: 0 every checksum and state valid, 2 the file cannot be read or\n"
+                   "is no firmware volume, 3 a checksum or file state is wrong.");
 
     try {
         app.parse(argc, argv);
@@ -94,6 +124,16 @@ int main(int argc, char** argv) {
     }
 
     try {
+        if (matrix->parsed()) {
+            matrixOptions.progress = isatty(STDERR_FILENO) != 0;
+            return RunMatrix(matrixOptions, std::cout, std::cerr);
+        }
+        if (diff->parsed()) {
+            return RunDiff(diffOptions, std::cout, std::cerr);
+        }
+        if (fvList->parsed()) {
+            return RunFvList(volumeFile, std::cout, std::cerr);
+        }
         return RunBoot(options, std::cout, std::cerr);
     } catch (const std::exception& error) {
         WriteErrorLine(std::cerr, std::string("internal error: ") + error.what());

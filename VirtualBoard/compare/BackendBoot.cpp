@@ -1,0 +1,48 @@
+#include "compare/BackendBoot.h"
+
+#include "MemoryMap.h"
+#include "guest/HostGuest.h"
+#include "image/ImageBackend.h"
+
+#include <map>
+
+namespace vboard {
+
+Booted BootWith(const Scenario& scenario, const GuestMaker& make, const PowerOn& powerOn) {
+    Board board(scenario);
+    if (powerOn) {
+        powerOn(board.models());
+    }
+    const std::unique_ptr<Guest> guest = make(board.bus());
+    Booted booted;
+    booted.record = board.Boot(*guest);
+    booted.trace = board.trace().Records();
+    booted.digest = board.trace().Digest();
+    const uint32_t pool = booted.record.poolBase;
+    std::map<uint32_t, std::string> names;
+    for (const PpiRecord& ppi : booted.record.ppis) {
+        for (const uint32_t address : {ppi.descriptor, ppi.interface}) {
+            const std::string function = guest->ModuleFunctionAt(address);
+            names[address] = !function.empty() ? function
+                             : address - pool < PEI_POOL_SIZE
+                                 ? "pool+" + std::to_string(address - pool)
+                                 : "module data";
+        }
+    }
+    booted.normalise = [names](uint32_t address) { return names.at(address); };
+    return booted;
+}
+
+Booted BootOnHost(const Scenario& scenario, const PowerOn& powerOn) {
+    return BootWith(
+        scenario, [](Bus&) { return MakeHostGuest(); }, powerOn);
+}
+
+Booted BootOnImageIn(const Scenario& scenario, const std::string& imageDir, uint32_t base,
+                     const PowerOn& powerOn) {
+    return BootWith(
+        scenario, [&imageDir, base](Bus& bus) { return MakeModuleImageGuest(bus, imageDir, base); },
+        powerOn);
+}
+
+} // namespace vboard
