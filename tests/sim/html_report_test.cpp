@@ -58,6 +58,20 @@ TEST(HtmlReport, TextsFromTheBootAreEscaped) {
     EXPECT_EQ(Count(page, "<script"), 2u);
 }
 
+TEST(HtmlReport, TheLockAuditMarksWhatIsWrong) {
+    vboard::Scenario scenario = vboard::DefaultScenario();
+    const std::string clean = Page(sim::HostBoot(scenario));
+    EXPECT_NE(clean.find("<section id=\"audit\">"), std::string::npos);
+    EXPECT_NE(clean.find("Every lock and decode as expected."), std::string::npos);
+    EXPECT_EQ(clean.find("WRONG"), std::string::npos);
+    scenario.pch.tcoLocked = true;
+    const std::string page = Page(sim::HostBoot(scenario));
+    EXPECT_NE(page.find("Not as expected."), std::string::npos);
+    const size_t row = page.find("<td>TCO base lock</td>");
+    ASSERT_NE(row, std::string::npos);
+    EXPECT_EQ(page.rfind("<tr class=\"wrong\">", row), page.rfind("<tr", row));
+}
+
 TEST(HtmlReport, ScriptDataCannotEndItsElement) {
     const std::string safe = sim::ScriptSafeJson(R"({"a":"</script><!--"})");
     EXPECT_EQ(safe.find('<'), std::string::npos);

@@ -43,12 +43,12 @@ BootRecord WithMemoryCode() {
 TEST(MemoryInitReport, JsonHasTheFourMembers) {
     const auto report = JsonReport(WithMemoryCode());
     const auto& init = report["memory_init"];
-    EXPECT_EQ(init["checkpoints"], nlohmann::json::parse("[16, 67]"));
+    EXPECT_EQ(init["checkpoints"], nlohmann::ordered_json::parse("[16, 67]"));
     EXPECT_EQ(init["spd"][0], nullptr);
     EXPECT_EQ(init["spd"][2].get<std::string>().substr(0, 4), "abab");
     EXPECT_EQ(init["spd"][2].get<std::string>().size(), 1024u);
     EXPECT_EQ(init["services"],
-              nlohmann::json::parse(R"(["ReportCheckpoint", "IoDelay", "ReportCheckpoint"])"));
+              nlohmann::ordered_json::parse(R"(["ReportCheckpoint", "IoDelay", "ReportCheckpoint"])"));
     EXPECT_EQ(init["disagreements"].size(), 1u);
     EXPECT_EQ(JsonReport(SampleBoot())["memory_init"], nullptr) << "the memory code did not run";
 }

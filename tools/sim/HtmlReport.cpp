@@ -1,5 +1,6 @@
 #include "HtmlReport.h"
 
+#include "AuditFindings.h"
 #include "BootPageAssets.h"
 #include "BootTimeline.h"
 #include "GpioFindings.h"
@@ -298,6 +299,22 @@ std::string MemoryCode(const BootRecord& boot) {
                        Escape(text.str()) + "</pre></details>\n");
 }
 
+// The lock audit, one row per lock or decode; a row that is not as expected is marked wrong.
+std::string Audit(const BootRecord& boot) {
+    const AuditFindings audit = FindAuditFindings(boot);
+    std::string rows;
+    for (const AuditItem& item : audit.items) {
+        rows +=
+            TableRow({item.name, item.owner, item.expected, item.found, item.ok ? "ok" : "WRONG"},
+                     item.ok ? "" : "wrong");
+    }
+    return Section(
+        "audit", "Lock audit",
+        Paragraph(audit.ok ? "Every lock and decode as expected." : "Not as expected.",
+                  audit.ok ? "" : "wrong") +
+            Table("audit-table", {"lock or decode", "owner", "expected", "found", ""}, rows));
+}
+
 // The kept accesses as compact rows for the page's script: seq, time, kind, device index,
 // width, address, value, unclaimed. Numbers wider than a script's exact integers go as text.
 std::string TraceData(const std::vector<TraceRecord>& records, uint64_t accessCount) {
@@ -360,10 +377,11 @@ void WriteHtmlReport(std::ostream& out, const BootRecord& boot,
         << "<a href=\"#ppis\">PPIs</a> <a href=\"#hobs\">HOBs</a> "
         << "<a href=\"#records\">Records</a> <a href=\"#pads\">Pads</a> "
         << "<a href=\"#expanders\">Expanders</a> "
-        << "<a href=\"#memory-code\">Memory code</a> <a href=\"#trace\">Trace</a></nav>\n"
+        << "<a href=\"#memory-code\">Memory code</a> <a href=\"#audit\">Lock audit</a> "
+        << "<a href=\"#trace\">Trace</a></nav>\n"
         << Summary(boot) << Timeline(boot) << Ppis(boot) << Hobs(boot) << PublishedRecords(boot)
-        << PadMap(boot) << Expanders(boot) << MemoryCode(boot) << AccessTrace(records, accessCount)
-        << "<script>\n"
+        << PadMap(boot) << Expanders(boot) << MemoryCode(boot) << Audit(boot)
+        << AccessTrace(records, accessCount) << "<script>\n"
         << BOOT_PAGE_JS << "</script>\n</body>\n</html>\n";
 }
 
