@@ -47,8 +47,8 @@ TEST(MemoryInitReport, JsonHasTheFourMembers) {
     EXPECT_EQ(init["spd"][0], nullptr);
     EXPECT_EQ(init["spd"][2].get<std::string>().substr(0, 4), "abab");
     EXPECT_EQ(init["spd"][2].get<std::string>().size(), 1024u);
-    EXPECT_EQ(init["services"],
-              nlohmann::ordered_json::parse(R"(["ReportCheckpoint", "IoDelay", "ReportCheckpoint"])"));
+    EXPECT_EQ(init["services"], nlohmann::ordered_json::parse(
+                                    R"(["ReportCheckpoint", "IoDelay", "ReportCheckpoint"])"));
     EXPECT_EQ(init["disagreements"].size(), 1u);
     EXPECT_EQ(JsonReport(SampleBoot())["memory_init"], nullptr) << "the memory code did not run";
 }
