@@ -296,15 +296,18 @@ constexpr std::string_view HEX_EXPECTED = "a hex string of even length, e.g. \"0
 constexpr std::string_view GUID_EXPECTED =
     "a GUID in registry form, e.g. \"54C61C94-287D-4DC5-99D5-D38D1A53AE6B\"";
 
+// A UEFI variable name: not empty, no NUL inside, stored as UTF-16.
+std::u16string VariableName(const Value& value) {
+    const std::string name = value.String();
+    if (name.empty() || name.find('\0') != std::string::npos) {
+        value.Fail();
+    }
+    return Utf16(name);
+}
+
 constexpr Rule<ScenarioVariable> VARIABLE_RULES[] = {
     {"name", "a non-empty variable name without NUL",
-     [](const Value& value, ScenarioVariable& variable) {
-         const std::string name = value.String();
-         if (name.empty() || name.find('\0') != std::string::npos) {
-             value.Fail();
-         }
-         variable.name = Utf16(name);
-     },
+     [](const Value& value, ScenarioVariable& variable) { variable.name = VariableName(value); },
      Presence::Required},
     {"guid", GUID_EXPECTED,
      [](const Value& value, ScenarioVariable& variable) { variable.guid = value.GuidValue(); },
@@ -515,13 +518,7 @@ std::vector<std::pair<uint16_t, uint16_t>> IntegerPairs(const Value& value, int6
 
 constexpr Rule<DefaultsVariable> DEFAULTS_VARIABLE_RULES[] = {
     {"name", "a non-empty variable name without NUL",
-     [](const Value& value, DefaultsVariable& variable) {
-         const std::string name = value.String();
-         if (name.empty() || name.find('\0') != std::string::npos) {
-             value.Fail();
-         }
-         variable.name = Utf16(name);
-     },
+     [](const Value& value, DefaultsVariable& variable) { variable.name = VariableName(value); },
      Presence::Required},
     {"guid", GUID_EXPECTED,
      [](const Value& value, DefaultsVariable& variable) { variable.guid = value.GuidValue(); },
