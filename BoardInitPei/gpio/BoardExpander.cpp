@@ -26,7 +26,7 @@ constexpr uint8_t EXPANDER_OUTPUT_PORT_0 = 0x04;
 constexpr uint8_t EXPANDER_POLARITY_PORT_0 = 0x08;
 constexpr uint8_t EXPANDER_CONFIGURATION_PORT_0 = 0x0C;
 
-constexpr bool FoldsTo(const uint32_t* table, uint16_t count, ExpanderWords first,
+consteval bool FoldsTo(const uint32_t* table, uint16_t count, ExpanderWords first,
                        ExpanderWords second) {
     ExpanderWords words[EXPANDER_COUNT] = {};
     FoldExpanderPins(table, count, words);

@@ -55,7 +55,7 @@ constexpr PadChange STRAP_N_CHANGES[] = {
     {0x0108000A, 0x12A002C3},
 };
 
-constexpr uint32_t RunRows() {
+consteval uint32_t RunRows() {
     uint32_t rows = 0;
     for (const PadRun& run : STRAP0_RUNS) {
         rows += run.LastPad - run.FirstPad + 1u;
@@ -64,7 +64,7 @@ constexpr uint32_t RunRows() {
 }
 static_assert(RunRows() == GPIO_BOARD_TABLE_ROWS);
 
-constexpr GpioBoardTable ExpandRuns() {
+consteval GpioBoardTable ExpandRuns() {
     GpioBoardTable table{};
     uint32_t row = 0;
     for (const PadRun& run : STRAP0_RUNS) {
@@ -77,7 +77,7 @@ constexpr GpioBoardTable ExpandRuns() {
     return table;
 }
 
-constexpr GpioBoardTable WithStrapNChanges(GpioBoardTable table) {
+consteval GpioBoardTable WithStrapNChanges(GpioBoardTable table) {
     for (const PadChange& change : STRAP_N_CHANGES) {
         for (GpioPadEntry& row : table.Rows) {
             if (row.PadId == change.PadId) {
@@ -92,7 +92,7 @@ constexpr GpioBoardTable BoardGpioTableStrap0 = ExpandRuns();
 constexpr GpioBoardTable BoardGpioTableStrapN = WithStrapNChanges(ExpandRuns());
 
 // Sorted by group and pad, each pad once.
-constexpr bool Sorted(const GpioBoardTable& table) {
+consteval bool Sorted(const GpioBoardTable& table) {
     for (uint32_t row = 1; row < GPIO_BOARD_TABLE_ROWS; ++row) {
         if (table.Rows[row - 1].PadId >= table.Rows[row].PadId) {
             return false;
@@ -103,7 +103,7 @@ constexpr bool Sorted(const GpioBoardTable& table) {
 static_assert(Sorted(BoardGpioTableStrap0));
 
 // The tables differ in exactly the seven changed rows.
-constexpr uint32_t DifferingRows() {
+consteval uint32_t DifferingRows() {
     uint32_t differing = 0;
     for (uint32_t row = 0; row < GPIO_BOARD_TABLE_ROWS; ++row) {
         const GpioPadEntry& a = BoardGpioTableStrap0.Rows[row];

@@ -10,7 +10,7 @@ constexpr uint8_t COMMUNITY_3 = GPIO_COMMUNITY_3_PORT;
 enum class SmiNmi { Present, Absent };
 
 // Each group's event registers follow its interrupt status register at fixed 0x20 strides.
-constexpr GpioGroupInfo Group(uint8_t portId, uint32_t ownership, uint32_t hostOwnership,
+consteval GpioGroupInfo Group(uint8_t portId, uint32_t ownership, uint32_t hostOwnership,
                               uint32_t interruptStatus, SmiNmi smiNmi, uint32_t configLock,
                               uint32_t txLock, uint32_t padConfig, uint32_t padCount) {
     const bool smi = smiNmi == SmiNmi::Present;

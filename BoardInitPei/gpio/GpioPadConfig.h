@@ -62,7 +62,7 @@ inline constexpr PadConfigField PAD_CONFIG_EXT_FIELDS[] = {
     {{4, 3}, false, PAD_DW0_RX_RAW_OVERRIDE},
 };
 
-constexpr bool FieldsFit(const PadConfigField* fields, uint32_t count) {
+consteval bool FieldsFit(const PadConfigField* fields, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
         if (fields[i].Source.Width() != fields[i].Target.Width() + 1) {
             return false;

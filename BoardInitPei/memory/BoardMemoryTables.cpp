@@ -11,24 +11,24 @@ constexpr uint16_t BLOCK0_WORD46_WIDE = 0x100;
 using enum Block1Profile;
 
 // A board that takes the default description: no table copied, SPD-1, block 1 cleared.
-constexpr BoardMemoryRow Plain(uint16_t boardId, uint8_t boardClass) {
+consteval BoardMemoryRow Plain(uint16_t boardId, uint8_t boardClass) {
     return {boardId, boardClass, false,   false,   &SPD_1, 0,
             false,   nullptr,    nullptr, nullptr, Cleared};
 }
 
 // A board that copies its own compensation values and possibly lane maps.
-constexpr BoardMemoryRow Wired(uint16_t boardId, uint8_t boardClass, const SpdAddressSet& spd,
+consteval BoardMemoryRow Wired(uint16_t boardId, uint8_t boardClass, const SpdAddressSet& spd,
                                uint8_t byteC6, bool bit3, const DqByteMap* dq, const DqsMap* dqs,
                                const RcompValues& rcomp, Block1Profile block1) {
     return {boardId, boardClass, false, false, &spd, byteC6, bit3, dq, dqs, &rcomp, block1};
 }
 
-constexpr BoardMemoryRow WithWord46(BoardMemoryRow row) {
+consteval BoardMemoryRow WithWord46(BoardMemoryRow row) {
     row.SetsWord46 = true;
     return row;
 }
 
-constexpr BoardMemoryRow WithBit26(BoardMemoryRow row) {
+consteval BoardMemoryRow WithBit26(BoardMemoryRow row) {
     row.SetsBlock4Bit26 = true;
     return row;
 }
@@ -78,7 +78,7 @@ constexpr const BoardMemoryRow* FindRow(uint16_t boardId) {
     return nullptr;
 }
 
-constexpr bool RowsAreUniqueAndAscending() {
+consteval bool RowsAreUniqueAndAscending() {
     for (uint32_t i = 1; i < sizeof(BOARD_MEMORY_ROWS) / sizeof(BOARD_MEMORY_ROWS[0]); ++i) {
         if (BOARD_MEMORY_ROWS[i - 1].BoardId >= BOARD_MEMORY_ROWS[i].BoardId) {
             return false;

@@ -21,7 +21,7 @@ static_assert(PMC_PWRM_BASE_KEEP == 0x0000FFFF);
 constexpr BitField DMI_IO_RANGE_ENABLE = Bit(0);
 constexpr BitField DMI_IO_RANGE_BASE{15, 2};
 constexpr BitField DMI_IO_RANGE_SIZE_MASK{23, 16};
-constexpr uint32_t DmiIoRange(uint16_t base, uint8_t sizeMask, bool enable) {
+consteval uint32_t DmiIoRange(uint16_t base, uint8_t sizeMask, bool enable) {
     return static_cast<uint32_t>(DMI_IO_RANGE_BASE.Value(base >> DMI_IO_RANGE_BASE.Low) |
                                  DMI_IO_RANGE_SIZE_MASK.Value(sizeMask) |
                                  DMI_IO_RANGE_ENABLE.Value(enable ? 1 : 0));
@@ -35,7 +35,7 @@ static_assert(DMI_ACPI_RANGE == 0x00FC1801);
 constexpr BitField DMI_MEMORY_RANGE_BASE{15, 0};
 constexpr BitField DMI_MEMORY_RANGE_LIMIT{31, 16};
 constexpr uint32_t PWRM_SIZE = 0x10000;
-constexpr uint32_t DmiMemoryRange(uint32_t base, uint32_t size) {
+consteval uint32_t DmiMemoryRange(uint32_t base, uint32_t size) {
     return static_cast<uint32_t>(DMI_MEMORY_RANGE_BASE.Value(base >> 16) |
                                  DMI_MEMORY_RANGE_LIMIT.Value((base + size - 1) >> 16));
 }

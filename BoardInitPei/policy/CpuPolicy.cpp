@@ -22,7 +22,7 @@ constexpr BitField PMC_POWER_FLAGS_BIT14 = Bit(14);
 constexpr uint32_t PMC_REG_POWER_FLAGS_HIGH = PMC_REG_POWER_FLAGS + 1;
 
 // A field of bits 15-8 as it stands in the register's second byte.
-constexpr uint8_t InHighByte(BitField field) {
+consteval uint8_t InHighByte(BitField field) {
     return static_cast<uint8_t>(field.Mask() >> 8);
 }
 constexpr uint8_t PMC_POWER_FLAGS_HIGH_CLEAR = InHighByte(PMC_POWER_FLAGS_BIT9);

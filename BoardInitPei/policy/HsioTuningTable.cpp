@@ -31,7 +31,7 @@ namespace {
 
 constexpr uint32_t HSIO_KEY_COUNT = 5;
 
-constexpr uint32_t LaneRange(uint32_t first, uint32_t last) {
+consteval uint32_t LaneRange(uint32_t first, uint32_t last) {
     return static_cast<uint32_t>((~0ull << first) & ~(~0ull << (last + 1)));
 }
 
@@ -59,11 +59,11 @@ struct ByKey {
     uint32_t Values[HSIO_KEY_COUNT];
 };
 
-constexpr uint32_t Field(BitField field, uint32_t value) {
+consteval uint32_t Field(BitField field, uint32_t value) {
     return static_cast<uint32_t>(field.Value(value));
 }
 
-constexpr GenericRun FieldRun(uint8_t kind, uint16_t reg, BitField field, uint32_t lanes,
+consteval GenericRun FieldRun(uint8_t kind, uint16_t reg, BitField field, uint32_t lanes,
                               KeyRange keys, ByKey values) {
     GenericRun run{kind, reg, static_cast<uint32_t>(field.Mask()), lanes, keys, {}};
     for (uint32_t key = 0; key < HSIO_KEY_COUNT; ++key) {
@@ -72,16 +72,16 @@ constexpr GenericRun FieldRun(uint8_t kind, uint16_t reg, BitField field, uint32
     return run;
 }
 
-constexpr GenericRun PcieRun(BitField field, uint32_t lanes, KeyRange keys, ByKey values) {
+consteval GenericRun PcieRun(BitField field, uint32_t lanes, KeyRange keys, ByKey values) {
     return FieldRun(HSIO_LANE_KIND_PCIE, HSIO_PCIE_RX_EQ, field, lanes, keys, values);
 }
 
-constexpr GenericRun SataRun(uint16_t reg, BitField field, uint32_t lanes, KeyRange keys,
+consteval GenericRun SataRun(uint16_t reg, BitField field, uint32_t lanes, KeyRange keys,
                              ByKey values) {
     return FieldRun(HSIO_LANE_KIND_SATA, reg, field, lanes, keys, values);
 }
 
-constexpr uint32_t SataAmplitude(uint32_t gen1, uint32_t gen2) {
+consteval uint32_t SataAmplitude(uint32_t gen1, uint32_t gen2) {
     return Field(HSIO_SATA_TX_GEN1_AMPLITUDE, gen1) | Field(HSIO_SATA_TX_GEN2_AMPLITUDE, gen2);
 }
 
@@ -115,34 +115,34 @@ constexpr GenericRun GENERIC_RUNS[] = {
     SataRun(HSIO_SATA_TX, HSIO_SATA_TX_SLEW, LaneRange(22, 29), {4, 4}, {0, 0, 0, 0, 3}),
 };
 
-constexpr HsioTuningEntry Entry(uint8_t kind, uint8_t lane, uint16_t reg, uint32_t sets,
+consteval HsioTuningEntry Entry(uint8_t kind, uint8_t lane, uint16_t reg, uint32_t sets,
                                 uint32_t value, uint16_t key, uint16_t board) {
     return {lane, kind, reg, value, ~sets, key, board};
 }
 
-constexpr HsioTuningEntry PcieCtle(uint16_t board, uint8_t lane, uint16_t key, uint32_t peaking) {
+consteval HsioTuningEntry PcieCtle(uint16_t board, uint8_t lane, uint16_t key, uint32_t peaking) {
     return Entry(HSIO_LANE_KIND_PCIE, lane, HSIO_PCIE_RX_EQ,
                  static_cast<uint32_t>(HSIO_PCIE_RX_CTLE_PEAKING.Mask()),
                  Field(HSIO_PCIE_RX_CTLE_PEAKING, peaking), key, board);
 }
 
-constexpr HsioTuningEntry PcieGain(uint16_t board, uint8_t lane, uint32_t gain) {
+consteval HsioTuningEntry PcieGain(uint16_t board, uint8_t lane, uint32_t gain) {
     return Entry(HSIO_LANE_KIND_PCIE, lane, HSIO_PCIE_RX_EQ,
                  static_cast<uint32_t>(HSIO_PCIE_RX_GAIN.Mask()), Field(HSIO_PCIE_RX_GAIN, gain), 0,
                  board);
 }
 
-constexpr HsioTuningEntry SataField(uint16_t board, uint8_t lane, uint16_t reg, BitField field,
+consteval HsioTuningEntry SataField(uint16_t board, uint8_t lane, uint16_t reg, BitField field,
                                     uint32_t value) {
     return Entry(HSIO_LANE_KIND_SATA, lane, reg, static_cast<uint32_t>(field.Mask()),
                  Field(field, value), 0, board);
 }
 
-constexpr HsioTuningEntry SataBoost(uint16_t board, uint8_t lane, uint32_t boost) {
+consteval HsioTuningEntry SataBoost(uint16_t board, uint8_t lane, uint32_t boost) {
     return SataField(board, lane, HSIO_SATA_RX, HSIO_SATA_RX_GEN3_EQ_BOOST, boost);
 }
 
-constexpr HsioTuningEntry SataAmplitudes(uint16_t board, uint8_t lane, uint32_t gen1,
+consteval HsioTuningEntry SataAmplitudes(uint16_t board, uint8_t lane, uint32_t gen1,
                                          uint32_t gen2) {
     return Entry(HSIO_LANE_KIND_SATA, lane, HSIO_SATA_TX, SATA_AMPLITUDE_FIELDS,
                  SataAmplitude(gen1, gen2), 0, board);
@@ -223,7 +223,7 @@ constexpr HsioTuningEntry BOARD_ENTRIES[] = {
     SataAmplitudes(0x58, 26, 0x3E, 0x36),
 };
 
-constexpr uint32_t GenericEntryCount() {
+consteval uint32_t GenericEntryCount() {
     uint32_t count = 0;
     for (const GenericRun& run : GENERIC_RUNS) {
         for (uint32_t lane = 0; lane < 32; ++lane) {
@@ -271,14 +271,14 @@ HsioTuningSelection SelectHsioTuningTable(uint32_t pchStepping) {
 // The table's composition, checked where it is built.
 namespace {
 
-constexpr bool Same(const HsioTuningEntry& a, const HsioTuningEntry& b) {
+consteval bool Same(const HsioTuningEntry& a, const HsioTuningEntry& b) {
     return a.Lane == b.Lane && a.LaneKind == b.LaneKind && a.Register == b.Register &&
            a.Value == b.Value && a.Mask == b.Mask && a.SettingKey == b.SettingKey &&
            a.BoardKey == b.BoardKey;
 }
 
 template <typename Predicate>
-constexpr uint32_t CountEntries(Predicate predicate) {
+consteval uint32_t CountEntries(Predicate predicate) {
     uint32_t count = 0;
     for (const HsioTuningEntry& entry : HsioTuningTable.Rows) {
         count += predicate(entry) ? 1 : 0;
@@ -286,16 +286,16 @@ constexpr uint32_t CountEntries(Predicate predicate) {
     return count;
 }
 
-constexpr bool Contains(const HsioTuningEntry& wanted) {
-    return CountEntries([&](const HsioTuningEntry& e) { return Same(e, wanted); }) != 0;
+consteval bool Contains(const HsioTuningEntry& wanted) {
+    return CountEntries([&](const HsioTuningEntry& e) consteval { return Same(e, wanted); }) != 0;
 }
 
-constexpr uint32_t CountOf(uint8_t kind, uint16_t reg) {
+consteval uint32_t CountOf(uint8_t kind, uint16_t reg) {
     return CountEntries(
         [&](const HsioTuningEntry& e) { return e.LaneKind == kind && e.Register == reg; });
 }
 
-constexpr uint32_t BoardEntriesOf(uint8_t kind) {
+consteval uint32_t BoardEntriesOf(uint8_t kind) {
     return CountEntries([&](const HsioTuningEntry& e) {
         return e.LaneKind == kind && e.BoardKey != HSIO_BOARD_ANY;
     });
@@ -304,7 +304,7 @@ constexpr uint32_t BoardEntriesOf(uint8_t kind) {
 constexpr uint16_t BOARD_KEYS[] = {0x40, 0x41, 0x42, 0x43, 0x44,
                                    0x45, 0x46, 0x48, 0x58, HSIO_BOARD_ANY};
 
-constexpr bool BoardKeysAreExactly() {
+consteval bool BoardKeysAreExactly() {
     for (uint16_t board : BOARD_KEYS) {
         if (CountEntries([&](const HsioTuningEntry& e) { return e.BoardKey == board; }) == 0) {
             return false;
@@ -320,7 +320,7 @@ constexpr bool BoardKeysAreExactly() {
            }) == HSIO_TUNING_ENTRY_COUNT;
 }
 
-constexpr bool SettingKeysAreExactly0To4() {
+consteval bool SettingKeysAreExactly0To4() {
     for (uint16_t key = 0; key < HSIO_KEY_COUNT; ++key) {
         if (CountEntries([&](const HsioTuningEntry& e) { return e.SettingKey == key; }) == 0) {
             return false;
@@ -331,7 +331,7 @@ constexpr bool SettingKeysAreExactly0To4() {
 }
 
 // Generic entries that repeat an earlier entry, and the lanes they are on.
-constexpr uint32_t RepeatedGenericEntries() {
+consteval uint32_t RepeatedGenericEntries() {
     uint32_t repeats = 0;
     for (uint32_t i = 0; i < HSIO_TUNING_ENTRY_COUNT; ++i) {
         const HsioTuningEntry& entry = HsioTuningTable.Rows[i];

@@ -27,6 +27,10 @@ constexpr DivisionCase DIVISION_CASES[] = {
     {0x0000000100000000ull, 0x00000000FFFFFFFFull},
     {12345678901234567890ull, 9876543210ull},
     {0x00000001FFFFFFFFull, 0x0000000200000000ull},
+    // The estimate from the shifted operands is one too high: its product exceeds the dividend ...
+    {0xE79B6CFCADB96B99ull, 0x000000045845085Cull},
+    // ... or does not fit in 64 bits at all.
+    {0xFFFFFFFFFFFFFFFFull, 0x00000003C28EE907ull},
 };
 
 TEST(Div64x64Rem, MatchesNativeDivisionAcrossTheWordBoundary) {
@@ -40,6 +44,7 @@ TEST(Div64x64Rem, MatchesNativeDivisionAcrossTheWordBoundary) {
 
 TEST(Div64x64Rem, RemainderIsOptional) {
     EXPECT_EQ(Div64x64Rem(0xFFFFFFFFFFFFFFFFull, 0x100000001ull, nullptr), 0xFFFFFFFFull);
+    EXPECT_EQ(Div64x64Rem(0xFFFFFFFFFFFFFFFFull, 0xFFFFFFFFull, nullptr), 0x100000001ull);
 }
 
 TEST(Div64x32Rem, QuotientWiderThan32Bits) {

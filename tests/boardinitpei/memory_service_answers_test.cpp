@@ -1,0 +1,274 @@
+// What the memory-initialisation services answer when the platform is not as the memory code
+// expects: the MCH window unassigned in the middle of a PCU mailbox command, null pointers
+// handed to the mailboxes, checkpoints without a memory policy or a window, and a TSC ratio of 0.
+#include "PoweredBoard.h"
+#include "core/PeiServicesHelpers.h"
+#include "devices/BoardModels.h"
+#include "memory/ConfigBlocks.h"
+#include "memory/MemoryInitServices.h"
+#include "memory/MemoryPolicy.h"
+#include "pi/Guids.h"
+#include "policy/SiliconPolicies.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using vboard::AccessDir;
+using vboard::AccessKind;
+using vboard::TraceRecord;
+
+constexpr uint32_t MCH_BASE_REGISTER = 0xE0000000 + HOST_BRIDGE_MCH_BASE;
+
+bool ReachesBelowTheWindow(const std::vector<TraceRecord>& accesses) {
+    return std::any_of(accesses.begin(), accesses.end(), [](const TraceRecord& r) {
+        return r.kind == AccessKind::Mem && r.address < 0x10000;
+    });
+}
+
+// The host bridge stops decoding the MCH window right after the module's `reads`-th read of
+// its base register, as if something reprogrammed it between two accesses of one command.
+void UnassignWindowAfterBaseReads(PoweredBoard& powered, uint32_t reads) {
+    vboard::HostBridge& bridge = powered.board.models().hostBridge();
+    powered.board.trace().SetSink([&bridge, reads, seen = 0u](const TraceRecord& r) mutable {
+        if (r.kind == AccessKind::Mem && r.dir == AccessDir::Read &&
+            r.address == MCH_BASE_REGISTER && ++seen == reads) {
+            bridge.MmioWrite(HOST_BRIDGE_MCH_BASE, 32, 0);
+        }
+    });
+}
+
+struct VanishingWindowCase {
+    bool read; // MailboxRead, else MailboxWrite
+    uint32_t unassignedAfter;
+    uint32_t baseReads; // made in all: the last one reads 0 and ends the command
+    StatusCode status;
+};
+
+// The PCU mailbox reads the window base before each of its accesses: the ready wait (one poll),
+// the command's register writes, the second wait, then the two readings of interface (and data).
+// A write reads the base 8 times (wait, data, interface, wait, 2 x 2 readings); a read 7 times.
+// The second wait's outcome is not examined, so a window gone there ends the command at the
+// first reading.
+constexpr VanishingWindowCase VANISHING_WINDOW_CASES[] = {
+    {false, 1, 2, STATUS_UNSUPPORTED}, // before the data register is written
+    {false, 2, 3, STATUS_UNSUPPORTED}, // before the interface register is written
+    {false, 3, 5, STATUS_UNSUPPORTED}, // during the second wait
+    {false, 5, 6, STATUS_UNSUPPORTED}, // before the first reading's data register
+    {false, 6, 7, STATUS_UNSUPPORTED}, // before the second reading
+    {false, 7, 8, STATUS_UNSUPPORTED}, // before the second reading's data register
+    {false, 8, 8, STATUS_SUCCESS},     // after the command's last access
+    {true, 1, 2, STATUS_UNSUPPORTED},  // before the interface register is written
+    {true, 2, 4, STATUS_UNSUPPORTED},  // during the second wait
+    {true, 4, 5, STATUS_UNSUPPORTED},  // before the first reading's data register
+    {true, 6, 7, STATUS_UNSUPPORTED},  // before the second reading's data register
+    {true, 7, 7, STATUS_SUCCESS},
+};
+
+TEST(PcuMailbox, AWindowUnassignedMidCommandEndsItWithoutAnAccessAtItsOldOffsets) {
+    for (const VanishingWindowCase& c : VANISHING_WINDOW_CASES) {
+        PoweredBoard powered;
+        UnassignWindowAfterBaseReads(powered, c.unassignedAfter);
+        const uint64_t start = powered.AccessCount();
+        uint32_t data = 0xDDDDDDDD;
+        uint32_t completion = 0xCCCCCCCC;
+        const StatusCode status = c.read ? MailboxRead(MAILBOX_PCU, 0x0A05, &data, &completion)
+                                         : MailboxWrite(MAILBOX_PCU, 0x0A05, 0x1234, &completion);
+        const auto accesses = powered.AccessesFrom(start);
+        const auto baseReads = std::count_if(accesses.begin(), accesses.end(), [](auto& r) {
+            return r.kind == AccessKind::Mem && r.address == MCH_BASE_REGISTER;
+        });
+        SCOPED_TRACE(testing::Message() << (c.read ? "read" : "write") << " unassigned after "
+                                        << c.unassignedAfter << " base reads");
+        EXPECT_EQ(status, c.status);
+        EXPECT_FALSE(ReachesBelowTheWindow(accesses));
+        EXPECT_EQ(baseReads, c.baseReads);
+        if (c.status != STATUS_SUCCESS) {
+            EXPECT_EQ(completion, 0xCCCCCCCCu) << "left unwritten";
+            EXPECT_EQ(data, 0xDDDDDDDDu) << "left unwritten";
+        }
+    }
+}
+
+struct NullPointerCase {
+    bool withData;
+    bool withCompletion;
+    uint32_t sentData; // the low half of the MSR 0x150 command
+};
+
+TEST(Msr150Mailbox, ANullDataPointerSendsZeroAndNullPointersAreNotWrittenThrough) {
+    const NullPointerCase cases[] = {
+        {true, true, 0x00C0FFEE},
+        {false, true, 0},
+        {true, false, 0x00C0FFEE},
+        {false, false, 0},
+    };
+    for (const NullPointerCase& c : cases) {
+        PoweredBoard powered;
+        uint32_t data = 0x00C0FFEE;
+        uint32_t completion = 0xCCCCCCCC;
+        const uint64_t start = powered.AccessCount();
+        EXPECT_EQ(MailboxRead(MAILBOX_MSR150, 0x1C, c.withData ? &data : nullptr,
+                              c.withCompletion ? &completion : nullptr),
+                  STATUS_SUCCESS);
+        std::optional<uint64_t> command;
+        for (const TraceRecord& r : powered.AccessesFrom(start)) {
+            if (r.kind == AccessKind::Msr && r.dir == AccessDir::Write &&
+                r.address == MSR_OC_MAILBOX) {
+                command = r.value;
+            }
+        }
+        ASSERT_TRUE(command.has_value());
+        EXPECT_EQ(*command, uint64_t{0x1C | MAILBOX_RUN_BUSY} << 32 | c.sentData)
+            << "data " << c.withData << " completion " << c.withCompletion;
+        if (c.withCompletion) {
+            EXPECT_EQ(completion, 0u);
+        }
+    }
+}
+
+// A board with the silicon policies installed, block 0's MchBase set to `mchBase` if given.
+struct CheckpointBoard : PoweredBoard {
+    CheckpointBoard(bool policy, std::optional<uint32_t> mchBase) {
+        if (!policy) {
+            return;
+        }
+        session->modules().InstallVariablePpi();
+        EXPECT_EQ(InstallSiliconPolicies(), STATUS_SUCCESS);
+        void* ppi = nullptr;
+        EXPECT_EQ(PeiLocatePpi(&MEMORY_POLICY_PPI_GUID, &ppi), STATUS_SUCCESS);
+        EXPECT_EQ(GetConfigBlock(static_cast<MemoryPolicy*>(ppi), 0, &block0_), STATUS_SUCCESS);
+        EXPECT_EQ(GetConfigBlock(static_cast<MemoryPolicy*>(ppi), 5, &block5_), STATUS_SUCCESS);
+        if (mchBase && block0_ != nullptr) {
+            static_cast<MemoryConfigBlock0*>(block0_)->MchBase = *mchBase;
+        }
+    }
+    MemoryConfigBlock5* Block5() { return static_cast<MemoryConfigBlock5*>(block5_); }
+
+private:
+    void* block0_ = nullptr;
+    void* block5_ = nullptr;
+};
+
+struct CheckpointCase {
+    const char* name;
+    bool policy;
+    std::optional<uint32_t> mchBase;
+    uint32_t status;
+    std::optional<uint32_t> registerAt; // where the 16-bit MMIO write of the code lands
+};
+
+constexpr uint16_t CHECKPOINT = 0xB7C3;
+
+const CheckpointCase CHECKPOINT_CASES[] = {
+    {"TheWindowOfBlockZero", true, std::nullopt, CHECKPOINT, 0xFED10000 + MCH_CHECKPOINT},
+    {"AMovedWindow", true, 0xFEB00000, CHECKPOINT, 0xFEB00000 + MCH_CHECKPOINT},
+    // Block 0 without a window: the write would land at 0x5428 in memory.
+    {"NoWindow", true, 0, STATUS_UNSUPPORTED, std::nullopt},
+    {"NoMemoryPolicy", false, std::nullopt, STATUS_NOT_FOUND, std::nullopt},
+};
+
+class ReportCheckpointFor : public testing::TestWithParam<CheckpointCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReportCheckpointFor, testing::ValuesIn(CHECKPOINT_CASES),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_P(ReportCheckpointFor, KeepsTheCodeShowsItOnThePortsAndWritesItWhereThereIsAWindow) {
+    const CheckpointCase& c = GetParam();
+    CheckpointBoard powered(c.policy, c.mchBase);
+    std::vector<uint8_t> context(CONTEXT_LAST_CHECKPOINT + 2, 0);
+    const uint64_t start = powered.AccessCount();
+    EXPECT_EQ(ReportCheckpoint(context.data(), 0x5A5A0000u | CHECKPOINT), c.status);
+
+    uint16_t kept = 0;
+    std::memcpy(&kept, &context[CONTEXT_LAST_CHECKPOINT], sizeof(kept));
+    EXPECT_EQ(kept, CHECKPOINT) << "the context keeps the 16-bit code in every case";
+    std::vector<std::pair<uint32_t, uint64_t>> ports;
+    std::vector<TraceRecord> memoryWrites;
+    for (const TraceRecord& r : powered.AccessesFrom(start)) {
+        if (r.kind == AccessKind::Io && r.dir == AccessDir::Write) {
+            ports.emplace_back(r.address, r.value);
+        } else if (r.kind == AccessKind::Mem && r.dir == AccessDir::Write) {
+            memoryWrites.push_back(r);
+        }
+    }
+    const std::vector<std::pair<uint32_t, uint64_t>> highThenLow = {{0x81, 0xB7}, {0x80, 0xC3}};
+    EXPECT_EQ(ports, highThenLow);
+    if (c.registerAt) {
+        ASSERT_EQ(memoryWrites.size(), 1u);
+        EXPECT_EQ(memoryWrites[0].address, *c.registerAt);
+        EXPECT_EQ(memoryWrites[0].width, 16);
+        EXPECT_EQ(memoryWrites[0].value, CHECKPOINT);
+    } else {
+        EXPECT_TRUE(memoryWrites.empty());
+    }
+}
+
+// The memory code's own debug function, as DebugHook calls it.
+void* g_hookContext = nullptr;
+uint32_t g_hookCalls = 0;
+void RecordHookCall(void* context) {
+    g_hookContext = context;
+    ++g_hookCalls;
+}
+
+struct DebugHookCase {
+    bool policy;
+    bool hook;
+    uint32_t code;
+    bool called;
+};
+
+TEST(DebugHook, CallsTheMemoryCodesFunctionOnlyAtItsCheckpointAndAnswersZero) {
+    const DebugHookCase cases[] = {
+        {true, true, DEBUG_HOOK_CHECKPOINT, true},
+        {true, true, 0x44, false},
+        {true, false, DEBUG_HOOK_CHECKPOINT, false},
+        {false, true, DEBUG_HOOK_CHECKPOINT, false},
+    };
+    for (const DebugHookCase& c : cases) {
+        CheckpointBoard powered(c.policy, std::nullopt);
+        if (c.policy) {
+            powered.Block5()->DebugHookFunction =
+                c.hook ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&RecordHookCall)) : 0;
+        }
+        g_hookCalls = 0;
+        g_hookContext = nullptr;
+        uint8_t context[16] = {};
+        EXPECT_EQ(DebugHook(context, c.code), 0u);
+        EXPECT_EQ(g_hookCalls, c.called ? 1u : 0u) << "policy " << c.policy << " code " << c.code;
+        EXPECT_EQ(g_hookContext, c.called ? static_cast<void*>(context) : nullptr);
+    }
+}
+
+TEST(GetElapsedMilliseconds, DividesTheTscByTheRatioTimes100000AndAnswersZeroForNoRatio) {
+    for (const uint32_t ratio : {0u, 1u, 24u, 255u}) {
+        PoweredBoard powered;
+        const uint64_t platformInfo = powered.board.bus().ReadMsr(MSR_PLATFORM_INFO);
+        powered.board.bus().SetMsr(MSR_PLATFORM_INFO,
+                                   (platformInfo & ~0xFF00ull) | uint64_t{ratio} << 8);
+        const uint64_t start = powered.AccessCount();
+        const uint64_t elapsed = GetElapsedMilliseconds();
+        std::optional<uint64_t> tsc;
+        for (const TraceRecord& r : powered.AccessesFrom(start)) {
+            if (r.kind == AccessKind::Tsc) {
+                tsc = r.value;
+            }
+        }
+        if (ratio == 0) {
+            EXPECT_EQ(elapsed, 0u);
+            EXPECT_FALSE(tsc.has_value()) << "nothing to divide by, so no counter read";
+            continue;
+        }
+        ASSERT_TRUE(tsc.has_value()) << ratio;
+        EXPECT_GT(*tsc, 0u);
+        EXPECT_EQ(elapsed, *tsc / (ratio * 100000ull)) << ratio;
+    }
+}
+
+} // namespace
