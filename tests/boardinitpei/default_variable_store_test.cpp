@@ -1,6 +1,8 @@
 // The default store's variable walk and conversion on the host build: NextAuthenticatedVariable
 // over hand-built headers, and ConvertDefaultVariableStore over an authenticated store HOB that
-// an earlier module placed, whose Size claims more than its HOB holds.
+// an earlier module placed, whose Size claims more than its HOB holds, that is too short for a
+// store header, that holds a variable header left blank by a torn write, or whose conversion
+// finds no room for its HOB.
 #include "PoweredBoard.h"
 #include "bootmode/DefaultVariableStore.h"
 #include "firmware-volume/DefaultsFile.h"
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -126,6 +129,89 @@ TEST(ConvertDefaultVariableStore, DoesNothingWithoutAnAuthenticatedStore) {
     const size_t before = powered.session->foundation().hobs().Decode(defects).size();
     EXPECT_EQ(ConvertDefaultVariableStore(nullptr, nullptr, nullptr), STATUS_SUCCESS);
     EXPECT_EQ(powered.session->foundation().hobs().Decode(defects).size(), before);
+}
+
+// The authenticated store HOB an earlier module left: a header claiming `size` and `variables`.
+std::vector<uint8_t> AuthenticatedStore(const std::vector<uint8_t>& variables, uint32_t size) {
+    VariableStoreHeader header{};
+    std::memcpy(&header.Signature, &AUTHENTICATED_VARIABLE_STORE_GUID, sizeof(Guid));
+    header.Size = size;
+    std::vector<uint8_t> store;
+    Append(store, &header, sizeof(header));
+    Append(store, variables.data(), variables.size());
+    return store;
+}
+
+// The variables of the normal store the conversion built; nullopt when it built none (or
+// built one that does not decode, which fails the test).
+std::optional<std::vector<vboard::StoreVariable>> ConvertedVariables(PoweredBoard& powered) {
+    vboard::DefectLog defects;
+    for (const vboard::HobRecord& hob : powered.session->foundation().hobs().Decode(defects)) {
+        if (hob.guid && std::memcmp(&*hob.guid, &NORMAL_VARIABLE_STORE_GUID, sizeof(Guid)) == 0) {
+            auto variables = vboard::DecodeVariableStore(hob.data);
+            EXPECT_TRUE(variables.has_value()) << "the normal store decodes";
+            return variables;
+        }
+    }
+    return std::nullopt;
+}
+
+struct ConversionInputCase {
+    const char* name;
+    std::vector<uint8_t> hobData;
+    bool failCreateHob;
+    std::optional<size_t> converted; // variables in the normal store; none: no store built
+};
+
+std::vector<uint8_t> BlankThenValid() {
+    std::vector<uint8_t> variables;
+    // A header whose sizes read as erased flash: it has no name or data to step over.
+    AuthenticatedVariableHeader blank{};
+    blank.StartId = VARIABLE_START_ID;
+    blank.State = VARIABLE_STATE_ADDED;
+    blank.Attributes = 7;
+    blank.NameSize = VARIABLE_FIELD_ERASED;
+    blank.DataSize = VARIABLE_FIELD_ERASED;
+    Append(variables, &blank, sizeof(blank));
+    AddVariable(variables, 1, {0x44});
+    return variables;
+}
+
+std::vector<uint8_t> OneVariable() {
+    std::vector<uint8_t> variables;
+    AddVariable(variables, 1, {0x44});
+    return variables;
+}
+
+const ConversionInputCase CONVERSION_INPUT_CASES[] = {
+    {"ShorterThanAStoreHeader", std::vector<uint8_t>(sizeof(VariableStoreHeader) - 4, 0), false,
+     std::nullopt},
+    {"ABlankHeaderIsSteppedOverAndNotConverted", AuthenticatedStore(BlankThenValid(), 0x1000),
+     false, 1},
+    {"NoRoomForTheNormalStore", AuthenticatedStore(OneVariable(), 0x1000), true, std::nullopt},
+};
+
+class ConvertDefaultVariableStoreFrom : public testing::TestWithParam<ConversionInputCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConvertDefaultVariableStoreFrom,
+                         testing::ValuesIn(CONVERSION_INPUT_CASES),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_P(ConvertDefaultVariableStoreFrom, ConvertsWhatItCanAndAlwaysSucceeds) {
+    const ConversionInputCase& c = GetParam();
+    vboard::Scenario scenario = vboard::DefaultScenario();
+    scenario.hobs.push_back({AUTHENTICATED_VARIABLE_STORE_GUID, c.hobData});
+    if (c.failCreateHob) {
+        scenario.faults.failCreateHob = 1;
+    }
+    PoweredBoard powered(scenario);
+    EXPECT_EQ(ConvertDefaultVariableStore(nullptr, nullptr, nullptr), STATUS_SUCCESS);
+    const auto converted = ConvertedVariables(powered);
+    ASSERT_EQ(converted.has_value(), c.converted.has_value());
+    if (c.converted) {
+        ASSERT_EQ(converted->size(), *c.converted);
+        EXPECT_EQ(converted->back().data, (std::vector<uint8_t>{0x44}));
+    }
 }
 
 } // namespace

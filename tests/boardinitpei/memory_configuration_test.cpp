@@ -149,8 +149,29 @@ const SettingCase SETTING_CASES[] = {
          EXPECT_EQ(r.Block0.Size2C, 0x00400000u);
          EXPECT_EQ(r.Block4.Byte42, 1);
      }},
+    {"block 0 +0x2C from its own setting", [](MemorySettings& s) { s.MemB0At2C = 1; },
+     [](const MemoryPolicyRecord& r) { EXPECT_EQ(r.Block0.Size2C, 0x00400000u); }},
+    {"block 0 +0x2C only for a setting of 1", [](MemorySettings& s) { s.MemB0At2C = 2; },
+     [](const MemoryPolicyRecord& r) { EXPECT_EQ(r.Block0.Size2C, 0u); }},
     {"message mask 0x80000002", [](MemorySettings& s) { s.MemDebugMessageMask = 0x80000002; },
      [](const MemoryPolicyRecord& r) { EXPECT_EQ(r.Block4.MessageLevel, 2); }},
+    {"message mask 0", [](MemorySettings& s) { s.MemDebugMessageMask = 0; },
+     [](const MemoryPolicyRecord& r) { EXPECT_EQ(r.Block4.MessageLevel, 0); }},
+    {"message mask 0x80000000", [](MemorySettings& s) { s.MemDebugMessageMask = 0x80000000; },
+     [](const MemoryPolicyRecord& r) { EXPECT_EQ(r.Block4.MessageLevel, 1); }},
+    {"any other message mask", [](MemorySettings& s) { s.MemDebugMessageMask = 0x80000001; },
+     [](const MemoryPolicyRecord& r) { EXPECT_EQ(r.Block4.MessageLevel, 3); }},
+    {"block 9 bit 2 chooses +0x14 over +0x16",
+     [](MemorySettings& s) {
+         s.MemB9At08Bit2 = 1;
+         s.MemB9At14 = 0x1234;
+         s.MemB9At16 = 0x5678;
+     },
+     [](const MemoryPolicyRecord& r) {
+         EXPECT_EQ(r.Block9.Flags08, 5u);
+         EXPECT_EQ(r.Block9.Word14, 0x1234);
+         EXPECT_EQ(r.Block9.Word16, 0);
+     }},
     {"override group applied without a gate",
      [](MemorySettings& s) {
          s.MemB4At0C = 1;
@@ -234,6 +255,26 @@ TEST(UpdateMemoryPolicy, TheOverrideGateCanForbidTheOverrideSettings) {
             EXPECT_EQ(calls[1].kind, vboard::OverrideGateCall::Kind::Start);
             EXPECT_EQ(calls[1].value, 60u);
         }
+    }
+}
+
+TEST(UpdateMemoryPolicy, AnEarlyProcessorTakesItsOwnBlock4Bit2) {
+    const std::pair<uint32_t, bool> processors[] = {
+        {0x000506E0, true},  // desktop, stepping 0
+        {0x000506E1, false}, // desktop, stepping 1
+        {0x000406E1, true},  // mobile, stepping 1
+        {0x000406E2, false}, // mobile, stepping 2
+    };
+    for (const auto& [signature, early] : processors) {
+        vboard::Scenario scenario = MemoryScenario(0x42);
+        scenario.cpu.signature = signature;
+        MemoryPolicyBoard board(scenario);
+        PlatformConfig config = PlatformConfigDefaults;
+        config.Memory.MemB4At64Bit2 = 1;
+        config.Memory.MemB4At64Bit2Early = 0;
+        MemoryPolicyRecord* r = board.CreateAndUpdate(config);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->Block4.Flags64 >> 2 & 1, early ? 0u : 1u) << std::hex << signature;
     }
 }
 
