@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -31,64 +32,88 @@ bool ReachesBelowTheWindow(const std::vector<TraceRecord>& accesses) {
     });
 }
 
-// The host bridge stops decoding the MCH window right after the module's `reads`-th read of
-// its base register, as if something reprogrammed it between two accesses of one command.
-void UnassignWindowAfterBaseReads(PoweredBoard& powered, uint32_t reads) {
+// The host bridge stops decoding the MCH window right after the module's `accesses`-th memory
+// access (0: before the first), as if something reprogrammed it between two accesses of one
+// command. Accesses relative to the old base then reach nothing: reads are all ones.
+void UnassignWindowAfter(PoweredBoard& powered, uint32_t accesses) {
     vboard::HostBridge& bridge = powered.board.models().hostBridge();
-    powered.board.trace().SetSink([&bridge, reads, seen = 0u](const TraceRecord& r) mutable {
-        if (r.kind == AccessKind::Mem && r.dir == AccessDir::Read &&
-            r.address == MCH_BASE_REGISTER && ++seen == reads) {
+    if (accesses == 0) {
+        bridge.MmioWrite(HOST_BRIDGE_MCH_BASE, 32, 0);
+        return;
+    }
+    powered.board.trace().SetSink([&bridge, accesses, seen = 0u](const TraceRecord& r) mutable {
+        if (r.kind == AccessKind::Mem && ++seen == accesses) {
             bridge.MmioWrite(HOST_BRIDGE_MCH_BASE, 32, 0);
         }
     });
 }
 
-struct VanishingWindowCase {
-    bool read; // MailboxRead, else MailboxWrite
-    uint32_t unassignedAfter;
-    uint32_t baseReads; // made in all: the last one reads 0 and ends the command
-    StatusCode status;
+std::vector<TraceRecord> MemoryAccesses(const std::vector<TraceRecord>& accesses) {
+    std::vector<TraceRecord> memory;
+    std::copy_if(accesses.begin(), accesses.end(), std::back_inserter(memory),
+                 [](const TraceRecord& r) { return r.kind == AccessKind::Mem; });
+    return memory;
+}
+
+struct PcuCommand {
+    const char* name;
+    StatusCode (*run)(uint32_t* data, uint32_t* completion);
 };
 
-// The PCU mailbox reads the window base before each of its accesses: the ready wait (one poll),
-// the command's register writes, the second wait, then the two readings of interface (and data).
-// A write reads the base 8 times (wait, data, interface, wait, 2 x 2 readings); a read 7 times.
-// The second wait's outcome is not examined, so a window gone there ends the command at the
-// first reading.
-constexpr VanishingWindowCase VANISHING_WINDOW_CASES[] = {
-    {false, 1, 2, STATUS_UNSUPPORTED}, // before the data register is written
-    {false, 2, 3, STATUS_UNSUPPORTED}, // before the interface register is written
-    {false, 3, 5, STATUS_UNSUPPORTED}, // during the second wait
-    {false, 5, 6, STATUS_UNSUPPORTED}, // before the first reading's data register
-    {false, 6, 7, STATUS_UNSUPPORTED}, // before the second reading
-    {false, 7, 8, STATUS_UNSUPPORTED}, // before the second reading's data register
-    {false, 8, 8, STATUS_SUCCESS},     // after the command's last access
-    {true, 1, 2, STATUS_UNSUPPORTED},  // before the interface register is written
-    {true, 2, 4, STATUS_UNSUPPORTED},  // during the second wait
-    {true, 4, 5, STATUS_UNSUPPORTED},  // before the first reading's data register
-    {true, 6, 7, STATUS_UNSUPPORTED},  // before the second reading's data register
-    {true, 7, 7, STATUS_SUCCESS},
+const PcuCommand PCU_COMMANDS[] = {
+    {"write",
+     [](uint32_t*, uint32_t* completion) {
+         return MailboxWrite(MAILBOX_PCU, 0x0A05, 0x1234, completion);
+     }},
+    {"read",
+     [](uint32_t* data, uint32_t* completion) {
+         return MailboxRead(MAILBOX_PCU, 0x0A05, data, completion);
+     }},
 };
 
-TEST(PcuMailbox, AWindowUnassignedMidCommandEndsItWithoutAnAccessAtItsOldOffsets) {
-    for (const VanishingWindowCase& c : VANISHING_WINDOW_CASES) {
-        PoweredBoard powered;
-        UnassignWindowAfterBaseReads(powered, c.unassignedAfter);
-        const uint64_t start = powered.AccessCount();
-        uint32_t data = 0xDDDDDDDD;
-        uint32_t completion = 0xCCCCCCCC;
-        const StatusCode status = c.read ? MailboxRead(MAILBOX_PCU, 0x0A05, &data, &completion)
-                                         : MailboxWrite(MAILBOX_PCU, 0x0A05, 0x1234, &completion);
-        const auto accesses = powered.AccessesFrom(start);
-        const auto baseReads = std::count_if(accesses.begin(), accesses.end(), [](auto& r) {
-            return r.kind == AccessKind::Mem && r.address == MCH_BASE_REGISTER;
-        });
-        SCOPED_TRACE(testing::Message() << (c.read ? "read" : "write") << " unassigned after "
-                                        << c.unassignedAfter << " base reads");
-        EXPECT_EQ(status, c.status);
-        EXPECT_FALSE(ReachesBelowTheWindow(accesses));
-        EXPECT_EQ(baseReads, c.baseReads);
-        if (c.status != STATUS_SUCCESS) {
+// The PCU mailbox reads the window base before each of its register accesses. Wherever in a
+// command the window goes away, the command ends with STATUS_UNSUPPORTED at its next look at the
+// base, writes nothing through its pointers and never reaches the registers' offsets from base
+// 0; it succeeds only when it does not look at the base again.
+TEST(PcuMailbox, AWindowUnassignedAnywhereInACommandEndsItAtTheNextLookAtTheBase) {
+    for (const PcuCommand& command : PCU_COMMANDS) {
+        std::vector<TraceRecord> undisturbed;
+        {
+            PoweredBoard powered;
+            (void)MailboxWaitReady(MAILBOX_PCU); // as below
+            const uint64_t start = powered.AccessCount();
+            uint32_t data = 0;
+            uint32_t completion = 0;
+            ASSERT_EQ(command.run(&data, &completion), STATUS_SUCCESS) << command.name;
+            undisturbed = MemoryAccesses(powered.AccessesFrom(start));
+        }
+        uint32_t lastBaseRead = 0; // 1-based, among the memory accesses
+        for (uint32_t i = 0; i < undisturbed.size(); ++i) {
+            lastBaseRead = undisturbed[i].address == MCH_BASE_REGISTER ? i + 1 : lastBaseRead;
+        }
+        ASSERT_GT(lastBaseRead, 4u) << "each register access follows a base read";
+
+        for (uint32_t after = 0; after <= undisturbed.size(); ++after) {
+            SCOPED_TRACE(testing::Message() << command.name << ", window gone after " << after
+                                            << " of " << undisturbed.size() << " accesses");
+            PoweredBoard powered;
+            // The wait's first stall measures the TSC against the PM timer; do it beforehand.
+            (void)MailboxWaitReady(MAILBOX_PCU);
+            UnassignWindowAfter(powered, after);
+            const uint64_t start = powered.AccessCount();
+            uint32_t data = 0xDDDDDDDD;
+            uint32_t completion = 0xCCCCCCCC;
+            const StatusCode status = command.run(&data, &completion);
+            const auto accesses = MemoryAccesses(powered.AccessesFrom(start));
+            EXPECT_FALSE(ReachesBelowTheWindow(accesses));
+            if (after >= lastBaseRead) {
+                EXPECT_EQ(status, STATUS_SUCCESS);
+                continue;
+            }
+            EXPECT_EQ(status, STATUS_UNSUPPORTED);
+            ASSERT_FALSE(accesses.empty());
+            EXPECT_EQ(accesses.back().address, MCH_BASE_REGISTER) << "ended at the base read";
+            EXPECT_EQ(accesses.back().value, 0u);
             EXPECT_EQ(completion, 0xCCCCCCCCu) << "left unwritten";
             EXPECT_EQ(data, 0xDDDDDDDDu) << "left unwritten";
         }
