@@ -43,6 +43,8 @@ const RangeCase RANGE_CASES[] = {
     {"CoveredByAWiderRange", {0x00FC0601, 0, 0, 0}, false, STATUS_SUCCESS, std::nullopt, 0},
     {"WidenedInPlace", {0x00140691, 0, 0, 0}, false, STATUS_SUCCESS, 0, 0x001C0691},
     {"WidenedDownward", {0x000406A9, 0, 0, 0}, false, STATUS_SUCCESS, 0, WINDOW},
+    // 0x6A8-0x6B7 holds the window's end: it grows down to 0x6A0 and keeps its own end.
+    {"WidenedDownwardKeepingItsEnd", {0x000C06A9, 0, 0, 0}, false, STATUS_SUCCESS, 0, 0x001406A1},
     {"FirstFreeRange", {0x00040081, 0x000C0201, 0, 0}, false, STATUS_SUCCESS, 2, WINDOW},
     {"OverlapFoundPastAFreeRange", {0, 0x000406A9, 0, 0}, false, STATUS_SUCCESS, 1, WINDOW},
     {"AllInUse",

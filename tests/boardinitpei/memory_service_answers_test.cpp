@@ -7,6 +7,7 @@
 #include "memory/ConfigBlocks.h"
 #include "memory/MemoryInitServices.h"
 #include "memory/MemoryPolicy.h"
+#include "memory/SpdRead.h"
 #include "pi/Guids.h"
 #include "policy/SiliconPolicies.h"
 
@@ -269,6 +270,16 @@ TEST(DebugHook, CallsTheMemoryCodesFunctionOnlyAtItsCheckpointAndAnswersZero) {
         EXPECT_EQ(g_hookCalls, c.called ? 1u : 0u) << "policy " << c.policy << " code " << c.code;
         EXPECT_EQ(g_hookContext, c.called ? static_cast<void*>(context) : nullptr);
     }
+}
+
+TEST(ReadSpd, WithoutABufferReadsNothingAndAnswersZero) {
+    PoweredBoard powered;
+    const SpdRangeEntry table[] = {{0, 127, 0xFF, {}}};
+    const uint64_t start = powered.AccessCount();
+    EXPECT_EQ(
+        ReadSpd(0, 0xA0, nullptr, table, sizeof(table), table, sizeof(table), table, sizeof(table)),
+        0u);
+    EXPECT_EQ(powered.AccessCount(), start) << "no SMBus transaction";
 }
 
 TEST(GetElapsedMilliseconds, DividesTheTscByTheRatioTimes100000AndAnswersZeroForNoRatio) {

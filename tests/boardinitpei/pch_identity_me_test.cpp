@@ -156,6 +156,56 @@ TEST(HeciClearIdleBit, WaitsForTheBusyBitBeforeAndAfterClearingTheRequest) {
     EXPECT_EQ(accesses.back().value, 6u);
 }
 
+struct ClearIdleCase {
+    const char* what;
+    uint8_t command;         // the function's command register before the call
+    bool idleRequested;      // the request bit before the call
+    bool memoryEnabledFirst; // the call turns on memory space and bus mastering itself
+};
+
+TEST(HeciClearIdleBit, ReachesTheBarWithMemoryDecodingAndRestoresTheCommand) {
+    const ClearIdleCase cases[] = {
+        {"memory on, idle requested", 6, true, false},
+        {"memory off", 0, true, true},
+        {"bus master only", 4, true, true},
+        {"already awake", 6, false, false},
+    };
+    for (const ClearIdleCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        PoweredBoard powered;
+        PlaceHeci0Bar();
+        if (!c.idleRequested) {
+            HeciClearIdleBit(0);
+            ASSERT_FALSE(powered.board.models().heci(0).Registers().IdleRequested());
+        }
+        MmioWrite8(HECI0_CONFIG + 0x04, c.command);
+        const uint64_t start = powered.AccessCount();
+        HeciClearIdleBit(0);
+        const auto accesses = powered.AccessesFrom(start);
+        EXPECT_FALSE(powered.board.models().heci(0).Registers().IdleRequested());
+
+        std::vector<uint64_t> commandWrites;
+        size_t idleWrites = 0;
+        bool barBeforeMemory = false;
+        for (const TraceRecord& r : accesses) {
+            if (r.dir == AccessDir::Write && r.address == HECI0_CONFIG + 0x04) {
+                commandWrites.push_back(r.value);
+            }
+            if (r.address == HECI_BAR + 0x800) {
+                idleWrites += r.dir == AccessDir::Write;
+                barBeforeMemory |= c.memoryEnabledFirst && commandWrites.empty();
+            }
+        }
+        EXPECT_FALSE(barBeforeMemory) << "the BAR decodes only with memory space on";
+        const std::vector<uint64_t> expected =
+            c.memoryEnabledFirst ? std::vector<uint64_t>{c.command | 6u, c.command}
+                                 : std::vector<uint64_t>{c.command};
+        EXPECT_EQ(commandWrites, expected) << "enabled if needed, then restored last";
+        EXPECT_EQ(accesses.back().address, HECI0_CONFIG + 0x04);
+        EXPECT_EQ(idleWrites, c.idleRequested ? 1u : 0u);
+    }
+}
+
 TEST(HeciClearIdleBit, ABusyBitThatNeverClearsCostsTwoBoundedWaits) {
     vboard::Scenario scenario = vboard::DefaultScenario();
     scenario.me.busyReads = vboard::HECI_BUSY_FOREVER;

@@ -143,6 +143,21 @@ const RuleCase RULE_CASES[] = {
          s.PchD14Bits19To21 = 5;
      },
      {{0xD14, 0x0038000F, 0x00000006}}},
+    {"D14Bits19To21NotWithoutBit2",
+     [](PchSettings& s) {
+         s.PchD14Bits0To1 = 1;
+         s.PchD14Bit2 = 0;
+         s.PchD14Bits19To21 = 5;
+     },
+     {{0xD14, 0x0038000F, 0x00000001}}},
+    {"D14Bits22To24ClearedWithoutTheSelect",
+     [](PchSettings& s) { s.PchD14Select = 0; },
+     {{0xD14, 0x01C00000, 0}}},
+    {"D14Bits22To24AreTwoForAnySelect",
+     [](PchSettings& s) { s.PchD14Select = 7; },
+     {{0xD14, 0x01C00000, 0x00800000}}},
+    {"UsbA74EnabledOnlyByOne", [](PchSettings& s) { s.UsbA74Enable = 1; }, {{0xA74, 1, 1}}},
+    {"UsbA74DisabledByAnotherValue", [](PchSettings& s) { s.UsbA74Enable = 2; }, {{0xA74, 1, 0}}},
     {"CompactSeriesPinSixKeptWithoutSerialIo5",
      [](PchSettings& s) { s.PinAssignment[6] = 1; },
      {{0xD1C, 1u << 6, 1u << 6}},
