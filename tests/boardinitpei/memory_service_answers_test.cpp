@@ -121,6 +121,55 @@ TEST(PcuMailbox, AWindowUnassignedAnywhereInACommandEndsItAtTheNextLookAtTheBase
     }
 }
 
+struct ReadingsCase {
+    bool interfaceMoves; // between the two readings
+    bool dataMoves;
+    StatusCode status;
+};
+
+// An answer counts when either of the two register pairs held still between the readings.
+TEST(PcuMailbox, AReadingCountsWhenEitherRegisterHeldStill) {
+    const ReadingsCase cases[] = {
+        {false, false, STATUS_SUCCESS},
+        {true, false, STATUS_SUCCESS},
+        {false, true, STATUS_SUCCESS},
+        {true, true, STATUS_INVALID_PARAMETER},
+    };
+    constexpr uint32_t DATA_REGISTER = 0xFED10000 + PCU_MAILBOX_DATA;
+    for (const ReadingsCase& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "interface moves " << c.interfaceMoves << ", data moves " << c.dataMoves);
+        PoweredBoard powered;
+        vboard::MchRegisters& mch = powered.board.models().hostBridge().mch();
+        // The first data-register read is the first reading's; move what the second one sees.
+        std::optional<uint64_t> firstData;
+        powered.board.trace().SetSink([&](const TraceRecord& r) {
+            if (firstData || r.kind != AccessKind::Mem || r.address != DATA_REGISTER) {
+                return;
+            }
+            firstData = r.value;
+            if (c.interfaceMoves) {
+                mch.Set(PCU_MAILBOX_INTERFACE, 32, mch.Get(PCU_MAILBOX_INTERFACE, 32) ^ 0x100);
+            }
+            if (c.dataMoves) {
+                mch.Set(PCU_MAILBOX_DATA, 32, mch.Get(PCU_MAILBOX_DATA, 32) ^ 0x5555);
+            }
+        });
+        uint32_t data = 0xDDDDDDDD;
+        uint32_t completion = 0xCCCCCCCC;
+        EXPECT_EQ(MailboxRead(MAILBOX_PCU, 0x0A05, &data, &completion), c.status);
+        if (c.status == STATUS_SUCCESS) {
+            // The command word with completion code 0, as the first reading saw it.
+            EXPECT_EQ(completion, 0x00000A00u);
+            ASSERT_TRUE(firstData.has_value());
+            EXPECT_EQ(data, *firstData) << "the first reading's data word";
+        } else {
+            EXPECT_EQ(completion, 0xCCCCCCCCu);
+            EXPECT_EQ(data, 0xDDDDDDDDu);
+        }
+    }
+}
+
 struct NullPointerCase {
     bool withData;
     bool withCompletion;
