@@ -208,9 +208,27 @@ const StoreCase CASES[] = {
     {.name = "FirstSectionShorterThanItsDataOffsetBuildsNoHob",
      .defaults = Raw(TwoSections(), [](auto& bytes) { Put16(bytes, 4, 0x7FFF); }),
      .store = Store::None},
+    // Offsets count from the store header in the file, which lies 2 bytes past a 4-byte
+    // boundary: 2 bytes of padding, which the copy leaves out, precede the first variable, so
+    // offset 0 addresses the byte 2 before the HOB's data, outside the store.
+    {.name = "DeltaInThePaddingAfterTheStoreHeaderEndsTheWalk",
+     .defaults = Described({Var(u'A')}, {Lists({{0, 0x42}}), Lists({{0, 0x57}}, {{0, 1}})}),
+     .store = Store::Unfindable},
     {.name = "DeltaOutsideTheStoreEndsTheWalk",
      .defaults = Described({Var(u'A')}, {Lists({{0, 0x42}}), Lists({{0, 0x57}}, {{0xFFFF, 1}})}),
      .store = Store::Unfindable},
+    {.name = "AnEmptyFileBuildsNoHob",
+     .defaults = Raw(TwoSections(), [](auto& bytes) { bytes.clear(); }),
+     .store = Store::None},
+    {.name = "FirstSectionTooShortForAStoreHeaderBuildsNoHob",
+     .defaults = Raw(TwoSections(),
+                     [](auto& bytes) {
+                         // 20 bytes after the section header and its profile list.
+                         bytes[0] = STORE_HEADER + 20;
+                         bytes[1] = 0;
+                         bytes[2] = 0;
+                     }),
+     .store = Store::None},
     {.name = "StoreSizeSmallerThanItsHeaderBuildsNoHob",
      .defaults = Raw(TwoSections(), [](auto& bytes) { Put32(bytes, STORE_SIZE, 20); }),
      .store = Store::None},
