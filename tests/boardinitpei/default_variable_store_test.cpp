@@ -5,6 +5,7 @@
 // finds no room for its HOB.
 #include "PoweredBoard.h"
 #include "bootmode/DefaultVariableStore.h"
+#include "core/VariableRead.h"
 #include "firmware-volume/DefaultsFile.h"
 #include "pi/Guids.h"
 
@@ -212,6 +213,19 @@ TEST_P(ConvertDefaultVariableStoreFrom, ConvertsWhatItCanAndAlwaysSucceeds) {
         ASSERT_EQ(converted->size(), *c.converted);
         EXPECT_EQ(converted->back().data, (std::vector<uint8_t>{0x44}));
     }
+}
+
+// The profile comes from the board identity; without a PlatformInfo record there is none to
+// build a store for.
+TEST(LoadDefaultVariableStore, WithoutPlatformInfoBuildsNoStore) {
+    vboard::Scenario scenario = vboard::DefaultScenario();
+    scenario.bootMode = BOOT_WITH_DEFAULT_SETTINGS;
+    PoweredBoard powered(scenario);
+    powered.session->modules().InstallVariablePpi();
+    vboard::DefectLog defects;
+    const size_t before = powered.session->foundation().hobs().Decode(defects).size();
+    EXPECT_EQ(LoadDefaultVariableStore(LocateReadOnlyVariablePpi()), STATUS_NOT_FOUND);
+    EXPECT_EQ(powered.session->foundation().hobs().Decode(defects).size(), before);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // What the memory configuration takes from variables, CMOS and the graphics device: the pool
 // copies, the S3 words, the options that switch block 8's windows, PCI Express power management,
-// the memory-overwrite request with its CMOS fall-back, and the memory-type and graphics HOBs.
+// the memory-overwrite request with its CMOS fall-back, and the memory-type and graphics HOBs;
+// and each read without the variable service.
 #include "MemoryPolicyBoard.h"
+#include "core/VariableRead.h"
 #include "memory/MemoryVariables.h"
 
 #include <gtest/gtest.h>
@@ -234,6 +236,36 @@ TEST(MemoryVariables, PciePowerManagementIsOffOnlyWhenTheVariableSaysZero) {
         EXPECT_EQ(r->Block1.PciePowerManagement, c.value)
             << (c.data ? std::to_string(c.data->size()) + " bytes" : "missing");
     }
+}
+
+// Each memory-variable read with no variable service answers as the read of a missing variable.
+TEST(MemoryVariables, WithoutTheVariableServiceEachReadIsThatOfAMissingVariable) {
+    MemoryPolicyBoard board(MemoryScenario(0x42));
+    const ReadOnlyVariable2Ppi* variables = LocateReadOnlyVariablePpi();
+    ASSERT_NE(variables, nullptr);
+
+    EXPECT_EQ(CopyVariableToPool(nullptr, u"MemoryConfig", &MEMORY_CONFIG_VARIABLE_GUID), nullptr);
+
+    MemoryConfigBlock0 withService;
+    std::memset(&withService, 0xA5, sizeof(withService));
+    MemoryConfigBlock0 without = withService;
+    ReadS3MemoryVariable(variables, &withService);
+    ReadS3MemoryVariable(nullptr, &without);
+    EXPECT_EQ(std::memcmp(&without, &withService, sizeof(without)), 0) << "block 0 untouched";
+
+    MemoryConfigBlock8 block8WithService;
+    std::memset(&block8WithService, 0x5A, sizeof(block8WithService));
+    MemoryConfigBlock8 block8Without = block8WithService;
+    ApplyVexelTechnologiesOptions(variables, 1, &block8WithService);
+    ApplyVexelTechnologiesOptions(nullptr, 1, &block8Without);
+    EXPECT_EQ(std::memcmp(&block8Without, &block8WithService, sizeof(block8Without)), 0);
+    EXPECT_EQ(block8Without.WindowBase0C, 0u) << "byte 1 counts as 0: the windows are off";
+
+    MemoryConfigBlock5 block5{};
+    PublishMemoryTypeInformation(nullptr, &block5);
+    EXPECT_EQ(block5.MemorySize, 0x24C04000u) << "the built-in table's size";
+    EXPECT_EQ(board.HobData(MEMORY_TYPE_INFORMATION_GUID, sizeof(MEMORY_TYPE_INFO_DEFAULTS)),
+              DefaultTable());
 }
 
 } // namespace
