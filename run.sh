@@ -54,13 +54,27 @@ coverage() {
     rm -rf "$dir/profiles" "$dir/html"
     ctest --preset coverage -j "$(nproc)" || status=$?
     llvm-profdata merge -sparse "$dir"/profiles/*.profraw -o "$dir/coverage.profdata"
-    # llvm-cov takes the first program alone, every other one after -object.
+    # llvm-cov takes the first program alone, every other one after -object. The benchmark and
+    # the image tool have no profile: the suite runs neither (the build runs the tool, before
+    # LLVM_PROFILE_FILE points anywhere), and each would only add its own main without counts.
     local programs=() program
     for program in "$dir"/bin/*; do
+        case "$(basename "$program")" in boardinit-bench | boardinit-pe) continue ;; esac
         programs+=(${programs:+-object} "$program")
     done
     llvm-cov report -instr-profile="$dir/coverage.profdata" "${programs[@]}" \
         -show-region-summary=false BoardInitPei/
+    # llvm-cov's "functions have mismatched data" counts clang's placeholder records (hash 0)
+    # of the inline functions a file includes and never calls, which it skips by design. Any
+    # other mismatch is a function compiled two ways, whose counts would be lost: name it.
+    local mismatched
+    mismatched=$(llvm-cov report -dump -instr-profile="$dir/coverage.profdata" "${programs[@]}" \
+        BoardInitPei/ 2>&1 >/dev/null | grep '^hash-mismatch' | grep -v 'hash = 0x0$' || true)
+    if [ -n "$mismatched" ]; then
+        echo "Functions whose profile does not match their program:" >&2
+        echo "$mismatched" >&2
+        status=1
+    fi
     llvm-cov show -format=html -output-dir="$dir/html" -show-branches=count \
         -instr-profile="$dir/coverage.profdata" "${programs[@]}" BoardInitPei/ >/dev/null
     echo "HTML report: $dir/html/index.html"
