@@ -107,6 +107,31 @@ TEST(GetConfigBlock, FindsPresentIdsAndRefusesOthers) {
     }
 }
 
+// MemoryPolicyPpi may come from another module, whose BlockCount can exceed the 64 offsets the
+// header holds: the search stops at the table's end. Here the word after the table would name a
+// block with the id sought.
+TEST(GetConfigBlock, SearchesNoFurtherThanTheOffsetTable) {
+    constexpr uint32_t BLOCK_A = MEMORY_POLICY_HEADER_SIZE + 4;
+    constexpr uint32_t BLOCK_B = BLOCK_A + sizeof(ConfigBlockHeader);
+    std::vector<uint8_t> bytes(BLOCK_B + sizeof(ConfigBlockHeader), 0);
+    auto* policy = reinterpret_cast<MemoryPolicy*>(bytes.data());
+    policy->BlockCount = MAX_CONFIG_BLOCKS + 1;
+    for (uint32_t i = 0; i < MAX_CONFIG_BLOCKS; ++i) {
+        policy->BlockOffset[i] = BLOCK_A;
+    }
+    const uint32_t pastTheTable = BLOCK_B;
+    std::memcpy(&bytes[MEMORY_POLICY_HEADER_SIZE], &pastTheTable, sizeof(pastTheTable));
+    const ConfigBlockHeader a = {7, 1, sizeof(ConfigBlockHeader)};
+    const ConfigBlockHeader b = {3, 1, sizeof(ConfigBlockHeader)};
+    std::memcpy(&bytes[BLOCK_A], &a, sizeof(a));
+    std::memcpy(&bytes[BLOCK_B], &b, sizeof(b));
+
+    void* block = nullptr;
+    EXPECT_EQ(GetConfigBlock(policy, 7, &block), STATUS_SUCCESS);
+    EXPECT_EQ(block, &bytes[BLOCK_A]);
+    EXPECT_EQ(GetConfigBlock(policy, 3, &block), STATUS_NOT_FOUND);
+}
+
 TEST(GetConfigBlock, Block9IsAllZeroButItsHeader) {
     PolicyBoard board;
     MemoryPolicyRecord* record = board.Create();

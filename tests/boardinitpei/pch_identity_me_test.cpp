@@ -206,6 +206,21 @@ TEST(HeciClearIdleBit, ReachesTheBarWithMemoryDecodingAndRestoresTheCommand) {
     }
 }
 
+// A 32-bit processor cannot reach a BAR placed above 4 GiB; the low half alone is not the BAR.
+TEST(HeciClearIdleBit, ABarAboveFourGibIsNotReached) {
+    PoweredBoard powered;
+    PlaceHeci0Bar();
+    MmioWrite32(HECI0_CONFIG + 0x14, 1);
+    const uint64_t start = powered.AccessCount();
+    HeciClearIdleBit(0);
+    const auto accesses = powered.AccessesFrom(start);
+    EXPECT_EQ(IdleRegisterReads(accesses), 0u);
+    for (const TraceRecord& r : accesses) {
+        EXPECT_NE(r.address & 0xFFFFF000, HECI_BAR) << std::hex << r.address;
+    }
+    EXPECT_TRUE(powered.board.models().heci(0).Registers().IdleRequested());
+}
+
 TEST(HeciClearIdleBit, ABusyBitThatNeverClearsCostsTwoBoundedWaits) {
     vboard::Scenario scenario = vboard::DefaultScenario();
     scenario.me.busyReads = vboard::HECI_BUSY_FOREVER;

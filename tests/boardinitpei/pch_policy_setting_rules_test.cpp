@@ -1,7 +1,7 @@
 // UpdatePchPolicy's rules for settings that the built-in record leaves at values no board of this
-// tree changes: SATA port bit 2 by platform flavour, the storage-remap entries, the lane
-// parameter list, the per-bit masks, the options that depend on one another, the compact
-// series' pin hand-over and the second trace region.
+// tree changes: the SATA and USB port enables, SATA port bit 2 by platform flavour, the
+// storage-remap entries, the lane parameter list, the per-bit masks, the options that depend on one
+// another, the compact series' pin hand-over and the second trace region.
 #include "PolicyTestSupport.h"
 #include "PoweredBoard.h"
 #include "policy/PchPolicy.h"
@@ -32,6 +32,8 @@ struct RuleCase {
 constexpr uint32_t SATA_PORT = 0x858;  // 8 bytes a port
 constexpr uint32_t SATA_REMAP = 0x89C; // 12 bytes an entry
 constexpr uint32_t LANE_PARAM_LIST = 0x13F8;
+constexpr uint32_t USB2_PORT = 0x8D4; // 16 bytes a port
+constexpr uint32_t USB3_PORT = 0x9D4; // 16 bytes a port
 
 const RuleCase RULE_CASES[] = {
     {"SataPortBit2OnlyWhereBit1IsSet",
@@ -50,6 +52,32 @@ const RuleCase RULE_CASES[] = {
      },
      {{SATA_PORT, 0x6, 0x2}},
      {.platformFlavor = 2}},
+    {"SataAllPortsBit0EnablesEveryPort",
+     [](PchSettings& s) {
+         s.SataAllPortsBit0 = 1;
+         s.SataPortBit0[0] = 0;
+         s.SataPortBit0[5] = 0;
+     },
+     {{SATA_PORT + 0, 1, 1}, {SATA_PORT + 40, 1, 1}}},
+    {"SataPortBit0PerPortWithoutTheAllPortsBit",
+     [](PchSettings& s) {
+         s.SataAllPortsBit0 = 2;
+         s.SataPortBit0[5] = 0;
+     },
+     {{SATA_PORT + 0, 1, 1}, {SATA_PORT + 40, 1, 0}}},
+    {"UsbPortsEnabledOnlyByOne",
+     [](PchSettings& s) {
+         s.Usb2PortEnable[3] = 0;
+         s.Usb2PortEnable[4] = 2;
+         s.Usb3PortEnable[9] = 0;
+         s.Usb3PortEnable[1] = 0xFF;
+     },
+     {{USB2_PORT + 16 * 2, 1, 1},
+      {USB2_PORT + 16 * 3, 1, 0},
+      {USB2_PORT + 16 * 4, 1, 0},
+      {USB3_PORT + 16 * 0, 1, 1},
+      {USB3_PORT + 16 * 1, 1, 0},
+      {USB3_PORT + 16 * 9, 1, 0}}},
     {"RemapEntriesFromTheSettingsInRemappedMode",
      [](PchSettings& s) {
          s.SataControllerBit0 = 1;
