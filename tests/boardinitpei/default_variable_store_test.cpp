@@ -190,6 +190,11 @@ const ConversionInputCase CONVERSION_INPUT_CASES[] = {
     {"ABlankHeaderIsSteppedOverAndNotConverted", AuthenticatedStore(BlankThenValid(), 0x1000),
      false, 1},
     {"NoRoomForTheNormalStore", AuthenticatedStore(OneVariable(), 0x1000), true, std::nullopt},
+    // The last variable ends where the store does: the walk stops at the end, not past it.
+    {"AStoreFilledToItsEnd",
+     AuthenticatedStore(OneVariable(),
+                        static_cast<uint32_t>(sizeof(VariableStoreHeader) + OneVariable().size())),
+     false, 1},
 };
 
 class ConvertDefaultVariableStoreFrom : public testing::TestWithParam<ConversionInputCase> {};
