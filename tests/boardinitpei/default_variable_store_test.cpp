@@ -184,12 +184,24 @@ std::vector<uint8_t> OneVariable() {
     return variables;
 }
 
+// One variable, then erased flash up to the store's end, as a store with free space lies.
+std::vector<uint8_t> OneVariableThenFreeSpace() {
+    std::vector<uint8_t> variables = OneVariable();
+    variables.resize(variables.size() + 3 + 128, 0xFF);
+    return variables;
+}
+
 const ConversionInputCase CONVERSION_INPUT_CASES[] = {
     {"ShorterThanAStoreHeader", std::vector<uint8_t>(sizeof(VariableStoreHeader) - 4, 0), false,
      std::nullopt},
     {"ABlankHeaderIsSteppedOverAndNotConverted", AuthenticatedStore(BlankThenValid(), 0x1000),
      false, 1},
     {"NoRoomForTheNormalStore", AuthenticatedStore(OneVariable(), 0x1000), true, std::nullopt},
+    {"FreeSpaceAfterTheLastVariableEndsTheWalk",
+     AuthenticatedStore(
+         OneVariableThenFreeSpace(),
+         static_cast<uint32_t>(sizeof(VariableStoreHeader) + OneVariableThenFreeSpace().size())),
+     false, 1},
     // The last variable ends where the store does: the walk stops at the end, not past it.
     {"AStoreFilledToItsEnd",
      AuthenticatedStore(OneVariable(),
