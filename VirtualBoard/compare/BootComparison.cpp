@@ -159,7 +159,8 @@ void CompareRecords(const Booted& image, const Booted& host, Differences& out) {
               "platform reset");
     if (out.SameLength(a.resetsRequested.size(), b.resetsRequested.size(), "reset requests")) {
         for (size_t i = 0; i < a.resetsRequested.size(); ++i) {
-            out.Check(a.resetsRequested[i].type == b.resetsRequested[i].type,
+            out.Check(std::tie(a.resetsRequested[i].type, a.resetsRequested[i].timeNs) ==
+                          std::tie(b.resetsRequested[i].type, b.resetsRequested[i].timeNs),
                       "reset request " + std::to_string(i));
         }
     }
