@@ -246,7 +246,10 @@ void CompareTraces(const Booted& a, const Booted& b, Differences& out) {
 
 std::optional<uint32_t> PoolOffset(uint32_t address, uint32_t poolBase) {
     const uint32_t offset = address - poolBase;
-    return offset < PEI_POOL_SIZE ? std::optional<uint32_t>(offset) : std::nullopt;
+    if (address == 0 || poolBase == 0 || offset >= PEI_POOL_SIZE) {
+        return std::nullopt;
+    }
+    return offset;
 }
 
 std::vector<uint8_t> NormalisedHobData(const HobRecord& hob) {

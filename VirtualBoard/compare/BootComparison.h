@@ -20,7 +20,7 @@ namespace vboard {
 std::vector<std::string> BootDifferences(const Booted& a, const Booted& b);
 
 // A pool address as its offset from the pool base of its boot; none when `address` lies outside
-// that boot's pool (null included).
+// that boot's pool (null included), or the boot has no pool (a base of 0).
 std::optional<uint32_t> PoolOffset(uint32_t address, uint32_t poolBase);
 
 // A HOB's data as two boots of one scenario must agree on it: the hand-off HOB's memory bounds as
