@@ -81,8 +81,11 @@ bool FirmwareVolumeSearch::DataChecksumIsRight(uint64_t at, const FfsFileHeader&
     if ((header.Attributes & FFS_ATTRIB_CHECKSUM) == 0) {
         return header.FileChecksum == FFS_FIXED_CHECKSUM;
     }
+    // A file of a header alone has no data to sum; its data would begin where the volume, and
+    // possibly mapped flash, ends.
+    const uint32_t dataSize = FFS_SIZE.Get(header.SizeAndState) - sizeof(FfsFileHeader);
     const auto data =
-        Span(at + sizeof(FfsFileHeader), FFS_SIZE.Get(header.SizeAndState) - sizeof(FfsFileHeader));
+        dataSize == 0 ? std::span<const uint8_t>{} : Span(at + sizeof(FfsFileHeader), dataSize);
     return static_cast<uint8_t>(std::accumulate(data.begin(), data.end(), 0u) +
                                 header.FileChecksum) == 0;
 }
