@@ -1,6 +1,8 @@
 // What the memory-initialisation services answer when the platform is not as the memory code
-// expects: the MCH window unassigned in the middle of a PCU mailbox command, null pointers
-// handed to the mailboxes, checkpoints without a memory policy or a window, and a TSC ratio of 0.
+// expects: the MCH window unassigned in the middle of a PCU mailbox command, mailbox registers
+// that move between the two readings, null pointers handed to the mailboxes, checkpoints and
+// the debug hook without a memory policy or a window, an SPD read without a buffer, and a TSC
+// ratio of 0.
 #include "PoweredBoard.h"
 #include "core/PeiServicesHelpers.h"
 #include "devices/BoardModels.h"
