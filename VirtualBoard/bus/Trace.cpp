@@ -5,6 +5,8 @@ namespace vboard {
 namespace {
 
 constexpr uint64_t FNV_PRIME = 0x100000001b3ull;
+// Two steps over zero words: (d ^ 0) * P * P. Only CPUID records have registers to fold.
+constexpr uint64_t FNV_PRIME_SQUARED = FNV_PRIME * FNV_PRIME;
 
 // One FNV-1a step per 64-bit word: each step is a bijection of the digest, so traces that differ
 // in a single record always differ in their digests.
@@ -14,23 +16,39 @@ void Fold(uint64_t& digest, uint64_t word) {
 
 } // namespace
 
-void Trace::Append(TraceRecord record) {
-    record.seq = count_++;
-    Fold(digest_, record.seq);
+void Trace::Append(const TraceRecord& record) {
+    const uint64_t seq = count_++;
+    Fold(digest_, seq);
     Fold(digest_, record.timeNs);
     Fold(digest_, uint64_t{static_cast<uint8_t>(record.kind)} |
                       uint64_t{static_cast<uint8_t>(record.dir)} << 8 |
                       uint64_t{record.width} << 16 | uint64_t{record.unclaimed} << 24 |
                       uint64_t{record.address} << 32);
     Fold(digest_, record.value);
-    Fold(digest_, uint64_t{record.cpuid[0]} | uint64_t{record.cpuid[1]} << 32);
-    Fold(digest_, uint64_t{record.cpuid[2]} | uint64_t{record.cpuid[3]} << 32);
+    if ((record.cpuid[0] | record.cpuid[1] | record.cpuid[2] | record.cpuid[3]) == 0) {
+        digest_ *= FNV_PRIME_SQUARED;
+    } else {
+        Fold(digest_, uint64_t{record.cpuid[0]} | uint64_t{record.cpuid[1]} << 32);
+        Fold(digest_, uint64_t{record.cpuid[2]} | uint64_t{record.cpuid[3]} << 32);
+    }
     if (records_.size() < capacity_) {
-        records_.push_back(record);
+        TraceRecord& kept = records_.emplace_back(record);
+        kept.seq = seq;
+        if (sink_) {
+            sink_(kept);
+        }
+    } else if (sink_) {
+        TraceRecord numbered = record;
+        numbered.seq = seq;
+        sink_(numbered);
     }
-    if (sink_) {
-        sink_(record);
-    }
+}
+
+void Trace::Clear() {
+    count_ = 0;
+    digest_ = FNV_OFFSET_BASIS;
+    records_.clear();
+    sink_ = nullptr;
 }
 
 } // namespace vboard

@@ -36,9 +36,12 @@ public:
         records_.reserve(static_cast<size_t>(std::min(capacity_, RESERVED_RECORDS)));
     }
 
-    // Numbers the record, keeps it (while below capacity), feeds the sink and the digest.
-    void Append(TraceRecord record);
+    // Numbers the record (its `seq` is ignored), keeps it (while below capacity), feeds the
+    // sink and the digest.
+    void Append(const TraceRecord& record);
     void SetSink(Sink sink) { sink_ = std::move(sink); }
+    // Back to an empty trace with no sink, as built; the record storage stays for the next boot.
+    void Clear();
 
     const std::vector<TraceRecord>& Records() const { return records_; }
     uint64_t Count() const { return count_; }
@@ -48,12 +51,13 @@ public:
     uint64_t Digest() const { return digest_; }
 
 private:
-    // Room for a default boot's accesses (about 1,800) from the start, without regrowing.
-    static constexpr uint64_t RESERVED_RECORDS = 2048;
+    static constexpr uint64_t FNV_OFFSET_BASIS = 0xcbf29ce484222325ull;
+    // Room for a default boot's accesses (about 13,000) from the start, without regrowing.
+    static constexpr uint64_t RESERVED_RECORDS = 16384;
 
     uint64_t capacity_;
     uint64_t count_ = 0;
-    uint64_t digest_ = 0xcbf29ce484222325ull;
+    uint64_t digest_ = FNV_OFFSET_BASIS;
     std::vector<TraceRecord> records_;
     Sink sink_;
 };
