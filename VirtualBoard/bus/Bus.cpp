@@ -140,19 +140,16 @@ std::vector<MemoryRange> Bus::DecodedMemoryRanges() const {
     return ranges;
 }
 
-IoDevice* Bus::FindIo(uint16_t port, uint16_t& first) const {
-    const auto claims = [&](const IoClaim& claim) {
+IoDevice* Bus::SearchIo(uint16_t port, uint16_t& first) const {
+    const auto found = std::ranges::find_if(io_, [&](const IoClaim& claim) {
         return port >= claim.first && port - claim.first < claim.count;
-    };
-    if (lastIo_ >= io_.size() || !claims(io_[lastIo_])) {
-        const auto found = std::ranges::find_if(io_, claims);
-        if (found == io_.end()) {
-            return nullptr;
-        }
-        lastIo_ = static_cast<size_t>(found - io_.begin());
+    });
+    if (found == io_.end()) {
+        return nullptr;
     }
-    first = io_[lastIo_].first;
-    return io_[lastIo_].device;
+    lastIo_ = static_cast<size_t>(found - io_.begin());
+    first = found->first;
+    return found->device;
 }
 
 MmioDevice* Bus::FindMem(uint32_t address, uint32_t& offset) const {
@@ -182,8 +179,16 @@ MmioDevice* Bus::FindMem(uint32_t address, uint32_t& offset) const {
     return mmio_[lastMmio_].device;
 }
 
+// Out of the access path: building the message is costly, and it ends the boot.
+[[noreturn]] [[gnu::noinline]] void Bus::WatchdogExpired(AccessKind kind, uint32_t address) const {
+    char last[48];
+    std::snprintf(last, sizeof last, "%s 0x%X", KindName(kind), address);
+    throw BootAbort("watchdog: " + std::to_string(watchdogNs_) +
+                    " ns of virtual time passed and the boot has not ended; last access: " + last);
+}
+
 void Bus::Record(AccessKind kind, AccessDir dir, unsigned width, uint32_t address, uint64_t value,
-                 bool unclaimed, uint64_t cost, std::array<uint32_t, 4> cpuid) {
+                 bool unclaimed, uint64_t cost, const std::array<uint32_t, 4>* cpuid) {
     TraceRecord record;
     record.timeNs = clock_->Now();
     record.kind = kind;
@@ -192,17 +197,15 @@ void Bus::Record(AccessKind kind, AccessDir dir, unsigned width, uint32_t addres
     record.unclaimed = unclaimed;
     record.address = address;
     record.value = value;
-    record.cpuid = cpuid;
+    if (cpuid != nullptr) {
+        record.cpuid = *cpuid;
+    }
     clock_->Advance(cost);
     waits_.Observe(record, clock_->Now(), dir == AccessDir::Read ? caller_ : 0);
     caller_ = 0;
     trace_->Append(record);
     if (clock_->Now() > watchdogNs_) {
-        char last[48];
-        std::snprintf(last, sizeof last, "%s 0x%X", KindName(kind), address);
-        throw BootAbort(
-            "watchdog: " + std::to_string(watchdogNs_) +
-            " ns of virtual time passed and the boot has not ended; last access: " + last);
+        WatchdogExpired(kind, address);
     }
 }
 
@@ -269,7 +272,7 @@ std::array<uint32_t, 4> Bus::Cpuid(uint32_t leaf) {
     const std::array<uint32_t, 4> registers =
         it == cpuid_.end() ? std::array<uint32_t, 4>{} : it->second;
     Record(AccessKind::Cpuid, AccessDir::Read, 32, leaf, registers[0], false, clock_->Costs().cpuid,
-           registers);
+           &registers);
     return registers;
 }
 

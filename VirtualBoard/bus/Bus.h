@@ -136,10 +136,22 @@ private:
     Bus(Bus&&) = default;
     Bus& operator=(Bus&&) = default;
 
-    IoDevice* FindIo(uint16_t port, uint16_t& first) const;
+    IoDevice* FindIo(uint16_t port, uint16_t& first) const {
+        if (lastIo_ < io_.size()) {
+            const IoClaim& last = io_[lastIo_];
+            if (port >= last.first && port - last.first < last.count) {
+                first = last.first;
+                return last.device;
+            }
+        }
+        return SearchIo(port, first);
+    }
+    IoDevice* SearchIo(uint16_t port, uint16_t& first) const;
     MmioDevice* FindMem(uint32_t address, uint32_t& offset) const;
+    // `cpuid`: the registers of a CPUID record, null for every other kind.
     void Record(AccessKind kind, AccessDir dir, unsigned width, uint32_t address, uint64_t value,
-                bool unclaimed, uint64_t cost, std::array<uint32_t, 4> cpuid = {});
+                bool unclaimed, uint64_t cost, const std::array<uint32_t, 4>* cpuid = nullptr);
+    [[noreturn]] void WatchdogExpired(AccessKind kind, uint32_t address) const;
 
     Clock* clock_;
     Trace* trace_;

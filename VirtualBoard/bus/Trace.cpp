@@ -1,5 +1,8 @@
 #include "bus/Trace.h"
 
+#include <cstddef>
+#include <cstring>
+
 namespace vboard {
 
 namespace {
@@ -17,20 +20,25 @@ void Fold(uint64_t& digest, uint64_t word) {
 } // namespace
 
 void Trace::Append(const TraceRecord& record) {
+    static_assert(offsetof(TraceRecord, dir) == offsetof(TraceRecord, kind) + 1 &&
+                  offsetof(TraceRecord, width) == offsetof(TraceRecord, kind) + 2 &&
+                  offsetof(TraceRecord, unclaimed) == offsetof(TraceRecord, kind) + 3);
+    // Kind, direction, width and claim as they lie in the record: the word's low four bytes.
+    uint32_t shape;
+    std::memcpy(&shape, &record.kind, sizeof shape);
     const uint64_t seq = count_++;
-    Fold(digest_, seq);
-    Fold(digest_, record.timeNs);
-    Fold(digest_, uint64_t{static_cast<uint8_t>(record.kind)} |
-                      uint64_t{static_cast<uint8_t>(record.dir)} << 8 |
-                      uint64_t{record.width} << 16 | uint64_t{record.unclaimed} << 24 |
-                      uint64_t{record.address} << 32);
-    Fold(digest_, record.value);
+    uint64_t digest = digest_;
+    Fold(digest, seq);
+    Fold(digest, record.timeNs);
+    Fold(digest, shape | uint64_t{record.address} << 32);
+    Fold(digest, record.value);
     if ((record.cpuid[0] | record.cpuid[1] | record.cpuid[2] | record.cpuid[3]) == 0) {
-        digest_ *= FNV_PRIME_SQUARED;
+        digest *= FNV_PRIME_SQUARED;
     } else {
-        Fold(digest_, uint64_t{record.cpuid[0]} | uint64_t{record.cpuid[1]} << 32);
-        Fold(digest_, uint64_t{record.cpuid[2]} | uint64_t{record.cpuid[3]} << 32);
+        Fold(digest, uint64_t{record.cpuid[0]} | uint64_t{record.cpuid[1]} << 32);
+        Fold(digest, uint64_t{record.cpuid[2]} | uint64_t{record.cpuid[3]} << 32);
     }
+    digest_ = digest;
     if (records_.size() < capacity_) {
         TraceRecord& kept = records_.emplace_back(record);
         kept.seq = seq;

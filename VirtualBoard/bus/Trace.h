@@ -52,8 +52,9 @@ public:
 
 private:
     static constexpr uint64_t FNV_OFFSET_BASIS = 0xcbf29ce484222325ull;
-    // Room for a default boot's accesses (about 13,000) from the start, without regrowing.
-    static constexpr uint64_t RESERVED_RECORDS = 16384;
+    // Room for a short boot's accesses from the start; a default boot (about 13,000) regrows it,
+    // and a board that is reset keeps the grown storage.
+    static constexpr uint64_t RESERVED_RECORDS = 2048;
 
     uint64_t capacity_;
     uint64_t count_ = 0;

@@ -62,24 +62,36 @@ void HostGuest::Restart() {
     }
 }
 
-// The preferred base means nothing here: guest addresses are host addresses.
+std::vector<HostRegion> HostGuest::MappedRegions() const {
+    std::vector<HostRegion> mapped;
+    for (const Region& region : regions_) {
+        if (region.mapped) {
+            mapped.push_back({region.name, region.base, region.size});
+        }
+    }
+    return mapped;
+}
+
+// The preferred base means nothing here: guest addresses are host addresses. A new region holds
+// what the allocator gives, as a new guest's always did (the foundation fills all it hands out);
+// a region mapped again is zero-filled, so what the last boot left there does not show.
 uint32_t HostGuest::MapRam(std::string_view name, uint32_t, uint32_t size) {
     const uint32_t pages = WholePages(size);
-    auto region = std::ranges::find_if(regions_, [&](const Region& kept) {
-        return !kept.mapped && kept.size == pages && kept.name == name;
+    const auto kept = std::ranges::find_if(regions_, [&](const Region& region) {
+        return !region.mapped && region.size == pages && region.name == name;
     });
-    if (region == regions_.end()) {
-        void* memory = std::aligned_alloc(PAGE_SIZE, pages);
-        if (memory == nullptr) {
-            throw GuestFault("no host memory for RAM region '" + std::string(name) + "'");
-        }
-        region = regions_.insert(
-            regions_.end(), {std::string(name), reinterpret_cast<uint32_t>(memory), pages, false});
+    if (kept != regions_.end()) {
+        AllowRegion(kept->base, kept->size);
+        std::memset(reinterpret_cast<void*>(kept->base), 0, kept->size);
+        kept->mapped = true;
+        return kept->base;
     }
-    AllowRegion(region->base, region->size);
-    std::memset(reinterpret_cast<void*>(region->base), 0, region->size);
-    region->mapped = true;
-    return region->base;
+    void* memory = std::aligned_alloc(PAGE_SIZE, pages);
+    if (memory == nullptr) {
+        throw GuestFault("no host memory for RAM region '" + std::string(name) + "'");
+    }
+    regions_.push_back({std::string(name), reinterpret_cast<uint32_t>(memory), pages, true});
+    return regions_.back().base;
 }
 
 // The bytes end where the region does, as on the image, though nothing guards the host memory

@@ -1,10 +1,9 @@
 // The host backend: the module's host build runs in this i686 process, so a guest address is a
 // host address and a guest call is a plain call.
 //
-// Guest RAM is host memory allocated for it, zero-filled as the image backend's RAM is. A guest can
-// be kept from boot to boot (Restart): it keeps its RAM regions and hands each out again,
-// zero-filled, to the next boot that maps a region of the same name and size, so that boot
-// finds what a new guest gives it, at the addresses the last boot had.
+// Guest RAM is host memory allocated for it. A guest can be kept from boot to boot (Restart): it
+// keeps its RAM regions and hands each out again, zero-filled, to the next boot that maps a
+// region of the same name and size, at the address the last boot had it.
 #pragma once
 
 #include "guest/Guest.h"
@@ -16,6 +15,13 @@
 
 namespace vboard {
 
+// A RAM or flash region of a host guest.
+struct HostRegion {
+    std::string name;
+    uint32_t base = 0;
+    uint32_t size = 0; // whole pages
+};
+
 class HostGuest final : public Guest {
 public:
     HostGuest() = default;
@@ -26,6 +32,9 @@ public:
     // Ready for the next boot: the service entries go back to the process's pool and every RAM
     // region waits to be mapped again. No boot session may be alive on the guest.
     void Restart();
+    // The regions mapped since the last restart (or since the guest was built), in the order the
+    // guest first allocated them.
+    std::vector<HostRegion> MappedRegions() const;
 
     std::string_view BackendName() const override { return "host"; }
     uint32_t MapRam(std::string_view name, uint32_t preferredBase, uint32_t size) override;
