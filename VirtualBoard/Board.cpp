@@ -7,9 +7,24 @@
 
 namespace vboard {
 
-Board::Board(Scenario scenario)
-    : scenario_(std::move(scenario)), bus_(clock_, trace_),
-      models_(std::make_unique<BoardModels>(scenario_, clock_)) {
+Board::Board(Scenario scenario) : scenario_(std::move(scenario)), bus_(clock_, trace_) {
+    PowerUpModels();
+}
+
+void Board::Reset(Scenario scenario) {
+    models_.reset();
+    scenario_ = std::move(scenario);
+    clock_ = Clock{};
+    trace_.Clear();
+    bus_.Reset();
+    PowerUpModels();
+}
+
+void Board::PowerUpModels() {
+    {
+        const RegisterStore::Scope scope(registers_);
+        models_ = std::make_unique<BoardModels>(scenario_, clock_);
+    }
     models_->Attach(bus_);
     const PowerOnScenario& power = scenario_.powerOn;
     models_->SetPowerOnState(PowerOnState{.wakeStatus = power.wakeStatus,

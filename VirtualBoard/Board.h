@@ -30,6 +30,13 @@ public:
     const Scenario& scenario() const { return scenario_; }
     BoardModels& models();
 
+    // Powers the board off and on again for `scenario`: what follows is what follows building
+    // Board(scenario), access for access. The models are built anew, on the register arrays the
+    // old ones gave back zeroed; the trace is emptied and keeps its record storage; the bus is
+    // the same object with none of its claims, processor state or waits left, so a guest built
+    // on it stays bound to it. No boot session may be alive.
+    void Reset(Scenario scenario);
+
     // Boots the module on `guest`, which must have been created on this board's bus. A platform
     // reset ends the boot (BootRecord::reset); so does an abort or a guest fault, with a defect.
     BootRecord Boot(Guest& guest);
@@ -39,10 +46,14 @@ public:
     std::unique_ptr<BootSession> PowerOn(Guest& guest);
 
 private:
+    // Builds the models for scenario_ and attaches them to the bus at power-on.
+    void PowerUpModels();
+
     Scenario scenario_;
     Clock clock_;
     Trace trace_;
     Bus bus_;
+    RegisterStore registers_; // outlives the models, whose arrays it keeps
     std::unique_ptr<BoardModels> models_;
 };
 

@@ -150,10 +150,10 @@ BootRecord BootSession::Record() const {
     record.pcd = modules_->pcd().Calls();
     record.resetsRequested = modules_->resetRequest().Requests();
     record.cacheRequests = modules_->cache().Requests();
-    record.board = ObserveBoard(board_.models());
+    // Board identification's findings end where the outside memory code begins.
+    record.board = memoryInit_ ? ObserveBoard(board_.models(), memoryInit_->boardSmbusTransactions)
+                               : ObserveBoard(board_.models());
     if (memoryInit_) {
-        // Board identification's findings end where the outside memory code begins.
-        record.board.smbus.resize(memoryInit_->boardSmbusTransactions);
         record.board.smbusStuckReads = memoryInit_->boardSmbusStuckReads;
     }
     record.pch = ObservePch(board_.models(), board_.scenario(), *modules_);

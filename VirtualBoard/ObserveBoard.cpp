@@ -1,10 +1,15 @@
 #include "ObserveBoard.h"
 
+#include <algorithm>
+
 namespace vboard {
 
-BoardObservations ObserveBoard(BoardModels& models) {
+BoardObservations ObserveBoard(BoardModels& models, size_t smbusTransactions) {
     BoardObservations observed;
-    observed.smbus = models.smbusHost().Transactions();
+    const auto& transactions = models.smbusHost().Transactions();
+    observed.smbus.assign(transactions.begin(),
+                          transactions.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                     smbusTransactions, transactions.size())));
     observed.smbusStuckReads = models.smbusHost().StuckBusyReads();
     observed.strap = models.boardController().Strap();
     observed.strapReads = models.boardController().StrapReads();

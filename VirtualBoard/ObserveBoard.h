@@ -4,8 +4,13 @@
 #include "BootRecord.h"
 #include "devices/BoardModels.h"
 
+#include <cstddef>
+#include <limits>
+
 namespace vboard {
 
-BoardObservations ObserveBoard(BoardModels& models);
+// Only the first `smbusTransactions` transactions of the host controller are copied.
+BoardObservations ObserveBoard(BoardModels& models,
+                               size_t smbusTransactions = std::numeric_limits<size_t>::max());
 
 } // namespace vboard

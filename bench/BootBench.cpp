@@ -1,9 +1,12 @@
 // Whole boots of the default scenario on each backend: board assembly, the module's entry point,
 // main sequence and post-memory work, as `boardinit-sim boot` runs them without a report. Each
 // backend runs its old path beside its new one, so that their ratio holds on a loaded machine:
-// the image backend with a new emulator and the XIP copy loaded for every boot (Fresh), and with
-// one emulator kept and restarted for every boot (Reused).
+// the host backend with a new board and a new host guest for every boot (HostBoot), and with one
+// board reset and one guest restarted for every boot (HostBootReset); the image backend with a
+// new emulator and the XIP copy loaded for every boot (Fresh), and with one emulator kept and
+// restarted for every boot (Reused).
 #include "Board.h"
+#include "ReusableBoard.h"
 #include "guest/HostGuest.h"
 #include "image/ImageBackend.h"
 #include "scenario/Scenario.h"
@@ -17,6 +20,13 @@ namespace {
 
 using GuestFor = std::function<vboard::Guest&(vboard::Bus&)>;
 
+void CountBoots(benchmark::State& state, uint64_t accesses) {
+    state.counters["boots/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["accesses/s"] =
+        benchmark::Counter(static_cast<double>(accesses), benchmark::Counter::kIsRate);
+}
+
 void RunBoots(benchmark::State& state, const GuestFor& guestFor) {
     const vboard::Scenario scenario = vboard::DefaultScenario();
     uint64_t accesses = 0;
@@ -26,10 +36,7 @@ void RunBoots(benchmark::State& state, const GuestFor& guestFor) {
         accesses += boot.accesses;
         benchmark::DoNotOptimize(boot.virtualTimeNs);
     }
-    state.counters["boots/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["accesses/s"] =
-        benchmark::Counter(static_cast<double>(accesses), benchmark::Counter::kIsRate);
+    CountBoots(state, accesses);
 }
 
 void BM_HostBoot(benchmark::State& state) {
@@ -40,6 +47,20 @@ void BM_HostBoot(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_HostBoot)->Unit(benchmark::kMicrosecond);
+
+// The scenario is copied into the board for every boot, as for a new board.
+void BM_HostBootReset(benchmark::State& state) {
+    const vboard::Scenario scenario = vboard::DefaultScenario();
+    vboard::ReusableBoard reusable;
+    uint64_t accesses = 0;
+    for (auto _ : state) {
+        const vboard::BootRecord boot = reusable.Boot(scenario);
+        accesses += boot.accesses;
+        benchmark::DoNotOptimize(boot.virtualTimeNs);
+    }
+    CountBoots(state, accesses);
+}
+BENCHMARK(BM_HostBootReset)->Unit(benchmark::kMicrosecond);
 
 void BM_ImageBootFresh(benchmark::State& state) {
     std::unique_ptr<vboard::Guest> guest;

@@ -14,15 +14,19 @@ namespace {
 
 constexpr uint32_t SMX_CPUID_BIT = 1u << 6;
 
+[[noreturn]] void RefuseWidth(const char* what, unsigned width) {
+    throw std::invalid_argument(std::string(what) + " access of width " + std::to_string(width));
+}
+
 void CheckIoWidth(unsigned width) {
     if (width != 8 && width != 16 && width != 32) {
-        throw std::invalid_argument("I/O access of width " + std::to_string(width));
+        RefuseWidth("I/O", width);
     }
 }
 
 void CheckMemWidth(unsigned width) {
     if (width != 8 && width != 16 && width != 32 && width != 64) {
-        throw std::invalid_argument("memory access of width " + std::to_string(width));
+        RefuseWidth("memory", width);
     }
 }
 
@@ -104,20 +108,26 @@ void Bus::MapPciFunction(uint8_t device, uint8_t function, MmioDevice& configSpa
     if (device >= 32 || function >= 8) {
         throw std::logic_error("PCI function outside bus 0's 32 devices of 8 functions");
     }
-    if (!pciFunctions_.emplace(uint32_t{device} << 3 | function, &configSpace).second) {
+    MmioDevice*& slot = pciFunctions_[device << 3 | function];
+    if (slot != nullptr) {
         throw std::logic_error("PCI function " + std::to_string(device) + "." +
                                std::to_string(function) + " mapped twice");
     }
+    slot = &configSpace;
 }
 
 void Bus::UnmapPciFunction(uint8_t device, uint8_t function) {
-    pciFunctions_.erase(uint32_t{device} << 3 | function);
+    if (device < 32 && function < 8) {
+        pciFunctions_[device << 3 | function] = nullptr;
+    }
 }
 
 void Bus::MapSideband(uint8_t portId, MmioDevice& registers) {
-    if (!sideband_.emplace(portId, &registers).second) {
+    MmioDevice*& slot = sideband_[portId];
+    if (slot != nullptr) {
         throw std::logic_error("sideband port id " + std::to_string(portId) + " mapped twice");
     }
+    slot = &registers;
 }
 
 std::vector<MemoryRange> Bus::DecodedMemoryRanges() const {
@@ -130,14 +140,16 @@ std::vector<MemoryRange> Bus::DecodedMemoryRanges() const {
     return ranges;
 }
 
-IoDevice* Bus::FindIo(uint16_t port, uint16_t& first) const {
-    for (const IoClaim& claim : io_) {
-        if (port >= claim.first && port - claim.first < claim.count) {
-            first = claim.first;
-            return claim.device;
-        }
+IoDevice* Bus::SearchIo(uint16_t port, uint16_t& first) const {
+    const auto found = std::ranges::find_if(io_, [&](const IoClaim& claim) {
+        return port >= claim.first && port - claim.first < claim.count;
+    });
+    if (found == io_.end()) {
+        return nullptr;
     }
-    return nullptr;
+    lastIo_ = static_cast<size_t>(found - io_.begin());
+    first = found->first;
+    return found->device;
 }
 
 MmioDevice* Bus::FindMem(uint32_t address, uint32_t& offset) const {
@@ -146,45 +158,54 @@ MmioDevice* Bus::FindMem(uint32_t address, uint32_t& offset) const {
         if (((address - PCI_EXPRESS_WINDOW_BASE) >> 20) != 0) {
             return nullptr;
         }
-        auto it = pciFunctions_.find((address >> 12) & 0xFF);
         offset = address & 0xFFF;
-        return it == pciFunctions_.end() ? nullptr : it->second;
+        return pciFunctions_[(address >> 12) & 0xFF];
     }
     if (InWindow(address, SIDEBAND_WINDOW_BASE, SIDEBAND_WINDOW_SIZE)) {
-        auto it = sideband_.find(static_cast<uint8_t>(address >> 16));
         offset = address & 0xFFFF;
-        return it == sideband_.end() ? nullptr : it->second;
+        return sideband_[(address >> 16) & 0xFF];
     }
-    for (const MmioClaim& claim : mmio_) {
-        if (InWindow(address, claim.base, claim.size)) {
-            offset = address - claim.base;
-            return claim.device;
+    const auto claims = [&](const MmioClaim& claim) {
+        return InWindow(address, claim.base, claim.size);
+    };
+    if (lastMmio_ >= mmio_.size() || !claims(mmio_[lastMmio_])) {
+        const auto found = std::ranges::find_if(mmio_, claims);
+        if (found == mmio_.end()) {
+            return nullptr;
         }
+        lastMmio_ = static_cast<size_t>(found - mmio_.begin());
     }
-    return nullptr;
+    offset = address - mmio_[lastMmio_].base;
+    return mmio_[lastMmio_].device;
+}
+
+// Out of the access path: building the message is costly, and it ends the boot.
+[[noreturn]] [[gnu::noinline]] void Bus::WatchdogExpired(AccessKind kind, uint32_t address) const {
+    char last[48];
+    std::snprintf(last, sizeof last, "%s 0x%X", KindName(kind), address);
+    throw BootAbort("watchdog: " + std::to_string(watchdogNs_) +
+                    " ns of virtual time passed and the boot has not ended; last access: " + last);
 }
 
 void Bus::Record(AccessKind kind, AccessDir dir, unsigned width, uint32_t address, uint64_t value,
-                 bool unclaimed, uint64_t cost, std::array<uint32_t, 4> cpuid) {
+                 bool unclaimed, uint64_t cost, const std::array<uint32_t, 4>* cpuid) {
     TraceRecord record;
-    record.timeNs = clock_.Now();
+    record.timeNs = clock_->Now();
     record.kind = kind;
     record.dir = dir;
     record.width = static_cast<uint8_t>(width);
     record.unclaimed = unclaimed;
     record.address = address;
     record.value = value;
-    record.cpuid = cpuid;
-    clock_.Advance(cost);
-    waits_.Observe(record, clock_.Now(), dir == AccessDir::Read ? caller_ : 0);
+    if (cpuid != nullptr) {
+        record.cpuid = *cpuid;
+    }
+    clock_->Advance(cost);
+    waits_.Observe(record, clock_->Now(), dir == AccessDir::Read ? caller_ : 0);
     caller_ = 0;
-    trace_.Append(record);
-    if (clock_.Now() > watchdogNs_) {
-        char last[48];
-        std::snprintf(last, sizeof last, "%s 0x%X", KindName(kind), address);
-        throw BootAbort(
-            "watchdog: " + std::to_string(watchdogNs_) +
-            " ns of virtual time passed and the boot has not ended; last access: " + last);
+    trace_->Append(record);
+    if (clock_->Now() > watchdogNs_) {
+        WatchdogExpired(kind, address);
     }
 }
 
@@ -195,7 +216,7 @@ uint32_t Bus::IoRead(uint16_t port, unsigned width) {
     const uint32_t value = static_cast<uint32_t>(
         (device != nullptr ? device->IoRead(port - first, width) : ~0u) & AllOnes(width));
     Record(AccessKind::Io, AccessDir::Read, width, port, value, device == nullptr,
-           clock_.Costs().io);
+           clock_->Costs().io);
     return value;
 }
 
@@ -210,11 +231,11 @@ void Bus::IoWrite(uint16_t port, unsigned width, uint32_t value) {
         }
     } catch (...) {
         // A write that ends the boot (a reset) still happened and belongs in the trace.
-        Record(AccessKind::Io, AccessDir::Write, width, port, value, false, clock_.Costs().io);
+        Record(AccessKind::Io, AccessDir::Write, width, port, value, false, clock_->Costs().io);
         throw;
     }
     Record(AccessKind::Io, AccessDir::Write, width, port, value, device == nullptr,
-           clock_.Costs().io);
+           clock_->Costs().io);
 }
 
 uint64_t Bus::MemRead(uint32_t address, unsigned width) {
@@ -224,7 +245,7 @@ uint64_t Bus::MemRead(uint32_t address, unsigned width) {
     const uint64_t value =
         (device != nullptr ? device->MmioRead(offset, width) : ~0ull) & AllOnes(width);
     Record(AccessKind::Mem, AccessDir::Read, width, address, value, device == nullptr,
-           clock_.Costs().mem);
+           clock_->Costs().mem);
     return value;
 }
 
@@ -238,19 +259,20 @@ void Bus::MemWrite(uint32_t address, unsigned width, uint64_t value) {
             device->MmioWrite(offset, width, value);
         }
     } catch (...) {
-        Record(AccessKind::Mem, AccessDir::Write, width, address, value, false, clock_.Costs().mem);
+        Record(AccessKind::Mem, AccessDir::Write, width, address, value, false,
+               clock_->Costs().mem);
         throw;
     }
     Record(AccessKind::Mem, AccessDir::Write, width, address, value, device == nullptr,
-           clock_.Costs().mem);
+           clock_->Costs().mem);
 }
 
 std::array<uint32_t, 4> Bus::Cpuid(uint32_t leaf) {
     auto it = cpuid_.find(leaf);
     const std::array<uint32_t, 4> registers =
         it == cpuid_.end() ? std::array<uint32_t, 4>{} : it->second;
-    Record(AccessKind::Cpuid, AccessDir::Read, 32, leaf, registers[0], false, clock_.Costs().cpuid,
-           registers);
+    Record(AccessKind::Cpuid, AccessDir::Read, 32, leaf, registers[0], false, clock_->Costs().cpuid,
+           &registers);
     return registers;
 }
 
@@ -266,7 +288,7 @@ uint64_t Bus::ReadMsr(uint32_t index) {
     const uint64_t value = device != msrDevices_.end() ? device->second->MsrRead(index)
                            : it == msrs_.end()         ? 0
                                                        : it->second;
-    Record(AccessKind::Msr, AccessDir::Read, 64, index, value, false, clock_.Costs().msr);
+    Record(AccessKind::Msr, AccessDir::Read, 64, index, value, false, clock_->Costs().msr);
     return value;
 }
 
@@ -277,12 +299,12 @@ void Bus::WriteMsr(uint32_t index, uint64_t value) {
     } else {
         msrs_[index] = value;
     }
-    Record(AccessKind::Msr, AccessDir::Write, 64, index, value, false, clock_.Costs().msr);
+    Record(AccessKind::Msr, AccessDir::Write, 64, index, value, false, clock_->Costs().msr);
 }
 
 uint64_t Bus::ReadTsc() {
-    const uint64_t value = TicksAt(clock_.Now(), tscHz_);
-    Record(AccessKind::Tsc, AccessDir::Read, 64, 0, value, false, clock_.Costs().tsc);
+    const uint64_t value = TicksAt(clock_->Now(), tscHz_);
+    Record(AccessKind::Tsc, AccessDir::Read, 64, 0, value, false, clock_->Costs().tsc);
     return value;
 }
 

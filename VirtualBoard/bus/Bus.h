@@ -46,7 +46,13 @@ struct MemoryRange {
 
 class Bus {
 public:
-    Bus(Clock& clock, Trace& trace) : clock_(clock), trace_(trace) {}
+    Bus(Clock& clock, Trace& trace) : clock_(&clock), trace_(&trace) {}
+    Bus(const Bus&) = delete;
+    Bus& operator=(const Bus&) = delete;
+
+    // Back to the bus as built on the same clock and trace: no claims, the processor model's
+    // defaults, no waits seen. The object stays where it is, so what holds it stays bound.
+    void Reset() { *this = Bus(*clock_, *trace_); }
 
     // Attaching models. Overlapping claims are a board bug and throw std::logic_error.
     void MapIo(uint16_t firstPort, uint16_t portCount, IoDevice& device);
@@ -110,8 +116,8 @@ public:
     // Every memory range the bus decodes at the time of the call; BAR-placed blocks come and go.
     std::vector<MemoryRange> DecodedMemoryRanges() const;
 
-    Clock& clock() { return clock_; }
-    Trace& trace() { return trace_; }
+    Clock& clock() { return *clock_; }
+    Trace& trace() { return *trace_; }
     // The module's waits, found in the accesses made so far.
     const WaitWatch& waits() const { return waits_; }
 
@@ -127,19 +133,38 @@ private:
         MmioDevice* device;
     };
 
-    IoDevice* FindIo(uint16_t port, uint16_t& first) const;
-    MmioDevice* FindMem(uint32_t address, uint32_t& offset) const;
-    void Record(AccessKind kind, AccessDir dir, unsigned width, uint32_t address, uint64_t value,
-                bool unclaimed, uint64_t cost, std::array<uint32_t, 4> cpuid = {});
+    Bus(Bus&&) = default;
+    Bus& operator=(Bus&&) = default;
 
-    Clock& clock_;
-    Trace& trace_;
+    IoDevice* FindIo(uint16_t port, uint16_t& first) const {
+        if (lastIo_ < io_.size()) {
+            const IoClaim& last = io_[lastIo_];
+            if (port >= last.first && port - last.first < last.count) {
+                first = last.first;
+                return last.device;
+            }
+        }
+        return SearchIo(port, first);
+    }
+    IoDevice* SearchIo(uint16_t port, uint16_t& first) const;
+    MmioDevice* FindMem(uint32_t address, uint32_t& offset) const;
+    // `cpuid`: the registers of a CPUID record, null for every other kind.
+    void Record(AccessKind kind, AccessDir dir, unsigned width, uint32_t address, uint64_t value,
+                bool unclaimed, uint64_t cost, const std::array<uint32_t, 4>* cpuid = nullptr);
+    [[noreturn]] void WatchdogExpired(AccessKind kind, uint32_t address) const;
+
+    Clock* clock_;
+    Trace* trace_;
     WaitWatch waits_;
     uint32_t caller_ = 0;
+    // Claims never overlap, so the claim that answered last is tried first: the module talks to
+    // one device for many accesses in a row (a polled status, a byte transfer).
     std::vector<IoClaim> io_;
+    mutable size_t lastIo_ = 0;
     std::vector<MmioClaim> mmio_;
-    std::map<uint32_t, MmioDevice*> pciFunctions_; // key: device << 3 | function
-    std::map<uint8_t, MmioDevice*> sideband_;
+    mutable size_t lastMmio_ = 0;
+    std::array<MmioDevice*, 256> pciFunctions_{}; // by device << 3 | function
+    std::array<MmioDevice*, 256> sideband_{};     // by port id
     std::map<uint32_t, std::array<uint32_t, 4>> cpuid_;
     std::map<uint32_t, uint64_t> msrs_;
     std::map<uint32_t, MsrDevice*> msrDevices_;

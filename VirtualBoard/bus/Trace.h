@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -36,9 +38,41 @@ public:
         records_.reserve(static_cast<size_t>(std::min(capacity_, RESERVED_RECORDS)));
     }
 
-    // Numbers the record, keeps it (while below capacity), feeds the sink and the digest.
-    void Append(TraceRecord record);
+    // Numbers the record (its `seq` is ignored), keeps it (while below capacity), feeds the
+    // sink and the digest. Every access passes here, so it is inline in the bus.
+    void Append(const TraceRecord& record) {
+        static_assert(offsetof(TraceRecord, dir) == offsetof(TraceRecord, kind) + 1 &&
+                      offsetof(TraceRecord, width) == offsetof(TraceRecord, kind) + 2 &&
+                      offsetof(TraceRecord, unclaimed) == offsetof(TraceRecord, kind) + 3);
+        // Kind, direction, width and claim as they lie in the record: the word's low four bytes.
+        uint32_t shape;
+        std::memcpy(&shape, &record.kind, sizeof shape);
+        const uint64_t seq = count_++;
+        uint64_t digest = digest_;
+        Fold(digest, seq);
+        Fold(digest, record.timeNs);
+        Fold(digest, shape | uint64_t{record.address} << 32);
+        Fold(digest, record.value);
+        if ((record.cpuid[0] | record.cpuid[1] | record.cpuid[2] | record.cpuid[3]) == 0) {
+            digest *= FNV_PRIME_SQUARED;
+        } else {
+            Fold(digest, uint64_t{record.cpuid[0]} | uint64_t{record.cpuid[1]} << 32);
+            Fold(digest, uint64_t{record.cpuid[2]} | uint64_t{record.cpuid[3]} << 32);
+        }
+        digest_ = digest;
+        if (records_.size() < capacity_) {
+            TraceRecord& kept = records_.emplace_back(record);
+            kept.seq = seq;
+            if (sink_) {
+                sink_(kept);
+            }
+        } else if (sink_) {
+            Feed(record, seq);
+        }
+    }
     void SetSink(Sink sink) { sink_ = std::move(sink); }
+    // Back to an empty trace with no sink, as built; the record storage stays for the next boot.
+    void Clear();
 
     const std::vector<TraceRecord>& Records() const { return records_; }
     uint64_t Count() const { return count_; }
@@ -48,12 +82,24 @@ public:
     uint64_t Digest() const { return digest_; }
 
 private:
-    // Room for a default boot's accesses (about 1,800) from the start, without regrowing.
+    static constexpr uint64_t FNV_OFFSET_BASIS = 0xcbf29ce484222325ull;
+    static constexpr uint64_t FNV_PRIME = 0x100000001b3ull;
+    // Two steps over zero words: (d ^ 0) * P * P. Only CPUID records have registers to fold.
+    static constexpr uint64_t FNV_PRIME_SQUARED = FNV_PRIME * FNV_PRIME;
+
+    // One FNV-1a step per 64-bit word: each step is a bijection of the digest, so traces that
+    // differ in a single record always differ in their digests.
+    static void Fold(uint64_t& digest, uint64_t word) { digest = (digest ^ word) * FNV_PRIME; }
+    // The sink's copy of a record past the capacity, numbered.
+    void Feed(const TraceRecord& record, uint64_t seq) const;
+
+    // Room for a short boot's accesses from the start; a default boot (about 13,000) regrows it,
+    // and a board that is reset keeps the grown storage.
     static constexpr uint64_t RESERVED_RECORDS = 2048;
 
     uint64_t capacity_;
     uint64_t count_ = 0;
-    uint64_t digest_ = 0xcbf29ce484222325ull;
+    uint64_t digest_ = FNV_OFFSET_BASIS;
     std::vector<TraceRecord> records_;
     Sink sink_;
 };

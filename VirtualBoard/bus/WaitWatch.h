@@ -52,7 +52,8 @@ class WaitWatch {
 public:
     // One access of the module, in bus order: `endNs` is the virtual time when it finished,
     // `caller` the code address of the module call that made it (reads only; 0 where unknown).
-    void Observe(const TraceRecord& record, uint64_t endNs, uint32_t caller) {
+    [[gnu::always_inline]] void Observe(const TraceRecord& record, uint64_t endNs,
+                                        uint32_t caller) {
         const bool stall = record.kind == AccessKind::Tsc;
         if (stall && lastWasStall_) {
             // The stall goes on: it stays one step, in the run too when the run holds it.

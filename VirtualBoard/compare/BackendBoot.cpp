@@ -8,21 +8,19 @@
 
 namespace vboard {
 
-Booted BootWith(const Scenario& scenario, const GuestMaker& make, const PowerOn& powerOn) {
-    Board board(scenario);
-    if (powerOn) {
-        powerOn(board.models());
-    }
-    const std::unique_ptr<Guest> guest = make(board.bus());
+namespace {
+
+// The boot of `board`, powered on, on `guest`.
+Booted BootOn(Board& board, Guest& guest) {
     Booted booted;
-    booted.record = board.Boot(*guest);
+    booted.record = board.Boot(guest);
     booted.trace = board.trace().Records();
     booted.digest = board.trace().Digest();
     const uint32_t pool = booted.record.poolBase;
     std::map<uint32_t, std::string> names;
     for (const PpiRecord& ppi : booted.record.ppis) {
         for (const uint32_t address : {ppi.descriptor, ppi.interface}) {
-            const std::string function = guest->ModuleFunctionAt(address);
+            const std::string function = guest.ModuleFunctionAt(address);
             names[address] = !function.empty() ? function
                              : address - pool < PEI_POOL_SIZE
                                  ? "pool+" + std::to_string(address - pool)
@@ -33,9 +31,28 @@ Booted BootWith(const Scenario& scenario, const GuestMaker& make, const PowerOn&
     return booted;
 }
 
+} // namespace
+
+Booted BootWith(const Scenario& scenario, const GuestMaker& make, const PowerOn& powerOn) {
+    Board board(scenario);
+    if (powerOn) {
+        powerOn(board.models());
+    }
+    const std::unique_ptr<Guest> guest = make(board.bus());
+    return BootOn(board, *guest);
+}
+
 Booted BootOnHost(const Scenario& scenario, const PowerOn& powerOn) {
     return BootWith(
         scenario, [](Bus&) { return MakeHostGuest(); }, powerOn);
+}
+
+Booted BootOnHost(ReusableBoard& reusable, const Scenario& scenario, const PowerOn& powerOn) {
+    Board& board = reusable.Reset(scenario);
+    if (powerOn) {
+        powerOn(board.models());
+    }
+    return BootOn(board, reusable.guest());
 }
 
 Booted BootOnImageIn(const Scenario& scenario, const std::string& imageDir, uint32_t base,

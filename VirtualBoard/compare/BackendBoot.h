@@ -6,6 +6,7 @@
 #include "Board.h"
 #include "BootRecord.h"
 #include "MemoryMap.h"
+#include "ReusableBoard.h"
 #include "bus/Trace.h"
 #include "devices/BoardModels.h"
 #include "guest/Guest.h"
@@ -41,6 +42,9 @@ using PowerOn = std::function<void(BoardModels&)>;
 // (guest/ServiceThunks.h), about three boots' worth: run host boots one at a time.
 Booted BootWith(const Scenario& scenario, const GuestMaker& make, const PowerOn& powerOn = {});
 Booted BootOnHost(const Scenario& scenario, const PowerOn& powerOn = {});
+// The same boot on `reusable`'s board reset for `scenario` and its restarted guest, for callers
+// that boot many scenarios (a differential fuzz target): no board or guest is built.
+Booted BootOnHost(ReusableBoard& reusable, const Scenario& scenario, const PowerOn& powerOn = {});
 // The XIP copy for `base` from the image build's outputs in `imageDir`.
 Booted BootOnImageIn(const Scenario& scenario, const std::string& imageDir, uint32_t base,
                      const PowerOn& powerOn = {});

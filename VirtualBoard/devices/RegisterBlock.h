@@ -1,9 +1,14 @@
 // A block of little-endian registers: power-on contents, which bits the bus may write, which bits
 // a written 1 clears, and hooks for registers whose writes move decodes or start something.
 // Bytes never defined read as their power-on value 0 and ignore writes (reserved space).
+//
+// The three arrays (contents, writable bits, write-1-to-clear bits) are taken from the current
+// RegisterStore when there is one and given back to it zeroed: the block notes the pages it
+// defined or set, which are the only ones a bus write can change.
 #pragma once
 
 #include "bus/Device.h"
+#include "devices/RegisterStore.h"
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +21,9 @@ public:
     using WriteHook = std::function<void()>;
 
     explicit RegisterBlock(uint32_t size);
+    ~RegisterBlock() override;
+    RegisterBlock(const RegisterBlock&) = delete;
+    RegisterBlock& operator=(const RegisterBlock&) = delete;
 
     // The register of `width` bits at `offset`: its power-on value, the bits a write stores and
     // the bits a written 1 clears (write-1-to-clear status).
@@ -33,7 +41,7 @@ public:
     uint64_t MmioRead(uint32_t offset, unsigned width) override { return Get(offset, width); }
     void MmioWrite(uint32_t offset, unsigned width, uint64_t value) override;
 
-    uint32_t Size() const { return static_cast<uint32_t>(bytes_.size()); }
+    uint32_t Size() const { return size_; }
 
 private:
     struct Hook {
@@ -41,10 +49,18 @@ private:
         uint32_t length;
         WriteHook run;
     };
+    // The granule in which the block notes what it must zero before giving its arrays back.
+    static constexpr uint32_t PAGE_SHIFT = 8;
 
+    // Notes the pages of [offset, offset + count), which lie within the block.
+    void MarkUsed(uint32_t offset, unsigned count);
+
+    uint32_t size_;
+    RegisterStore* store_;
     std::vector<uint8_t> bytes_;
     std::vector<uint8_t> writable_;
     std::vector<uint8_t> writeOneToClear_;
+    std::vector<uint64_t> usedPages_; // one bit per page defined or set
     std::vector<Hook> hooks_;
 };
 

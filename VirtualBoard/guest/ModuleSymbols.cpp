@@ -23,7 +23,7 @@ constexpr std::string_view MODULE_SYMBOL_NAMES[] = {
 struct FunctionSymbol {
     uint32_t start;
     uint32_t size;
-    std::string name; // mangled
+    std::string name; // as PlainFunctionName gives it, worked out once
 };
 
 // Where the executable was loaded: symbol values of a position-independent executable are
@@ -37,6 +37,13 @@ uint32_t ExecutableLoadBias() {
         },
         &bias);
     return bias;
+}
+
+std::string Demangle(const std::string& mangled) {
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> text(
+        abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status), &std::free);
+    return status == 0 ? std::string(text.get()) : mangled;
 }
 
 template <typename T>
@@ -76,7 +83,8 @@ std::vector<FunctionSymbol> LoadModuleFunctions() {
             }
             const std::string_view name(&names[symbol.st_name]);
             if (moduleNames.contains(name)) {
-                functions.push_back({bias + symbol.st_value, symbol.st_size, std::string(name)});
+                functions.push_back({bias + symbol.st_value, symbol.st_size,
+                                     PlainFunctionName(Demangle(std::string(name)))});
             }
         }
     }
@@ -88,13 +96,6 @@ std::vector<FunctionSymbol> LoadModuleFunctions() {
 const std::vector<FunctionSymbol>& ModuleFunctions() {
     static const std::vector<FunctionSymbol> functions = LoadModuleFunctions();
     return functions;
-}
-
-std::string Demangle(const std::string& mangled) {
-    int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> text(
-        abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status), &std::free);
-    return status == 0 ? std::string(text.get()) : mangled;
 }
 
 } // namespace
@@ -141,7 +142,7 @@ std::string ModuleFunctionName(uint32_t address) {
     if (address - symbol.start >= std::max<uint32_t>(symbol.size, 1)) {
         return "";
     }
-    return PlainFunctionName(Demangle(symbol.name));
+    return symbol.name;
 }
 
 } // namespace vboard

@@ -1,7 +1,9 @@
 // The module's own memory helpers writing one byte past what the PEI foundation handed it, on the
 // host backend of the sanitized build: ASan reports the write and the program dies, for pool
 // blocks whose size leaves slack before the next multiple of 8 and for those that leave none
-// (the redzone after each block), and for the HOB list's end (its free memory).
+// (the redzone after each block), and for the HOB list's end (its free memory); on a board reset
+// and a guest restarted after a whole boot as on new ones.
+#include "ReusableBoard.h"
 #include "boardinitpei/PoweredBoard.h"
 #include "core/HobHelpers.h"
 #include "core/MemoryString.h"
@@ -42,6 +44,17 @@ TEST(HobListOverflowTest, AWritePastTheHobListsEndIsReported) {
     const uint32_t listTail = hob->Header.HobLength + sizeof(HobHeader);
     ASSERT_EQ(GetFirstGuidHob(&TEST_HOB_GUID), &hob->Header);
     EXPECT_DEATH(MemZero(hob, listTail + 1), ASAN_POISON_REPORT);
+}
+
+// The kept RAM is handed out again under the new foundation's poisoning, not the last boot's.
+TEST(ReusedBoardOverflowTest, AWritePastAPoolBlockIsReportedAfterAReset) {
+    vboard::ReusableBoard reusable;
+    static_cast<void>(reusable.Boot(vboard::DefaultScenario()));
+    const auto session = reusable.Reset(vboard::DefaultScenario()).PowerOn(reusable.guest());
+    void* block = PoolAllocate(13);
+    ASSERT_NE(block, nullptr);
+    MemZero(block, 13);
+    EXPECT_DEATH(MemZero(block, 14), ASAN_POISON_REPORT);
 }
 
 } // namespace

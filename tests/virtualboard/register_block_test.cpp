@@ -83,5 +83,31 @@ TEST(PciConfigSpace, HeaderHoldsTheIdentityReadOnly) {
     EXPECT_EQ(config.MmioRead(PCI_REVISION_ID, 32), 0x06010031u);
 }
 
+// A block built under a store takes the arrays an earlier block gave back: they must come back as
+// a new block's are, whatever the earlier one defined, set or had written, across page edges too.
+TEST(RegisterBlock, ArraysKeptByAStoreComeBackAsNew) {
+    constexpr uint32_t SIZE = 0x1000;
+    RegisterStore store;
+    const RegisterStore::Scope scope(store);
+    {
+        RegisterBlock used(SIZE);
+        used.Define(0x00, 32, 0x11223344, 0xFFFFFFFF, 0);
+        used.Define(0xFE, 32, 0xAABBCCDD, 0xFFFFFFFF, 0xFFFF0000); // across a page edge
+        used.Set(0x7FF, 16, 0xBEEF);                               // set, never defined
+        used.Set(SIZE - 1, 32, 0x5A5A5A5A);                        // cut at the block's end
+        used.MmioWrite(0x00, 32, 0xCAFEF00D);
+    }
+    EXPECT_EQ(store.Kept(), 3u);
+    RegisterBlock reused(SIZE);
+    EXPECT_EQ(store.Kept(), 0u);
+    for (uint32_t offset = 0; offset < SIZE; offset += 4) {
+        ASSERT_EQ(reused.Get(offset, 32), 0u) << "at " << offset;
+    }
+    for (const uint32_t offset : {0x00u, 0xFEu, 0x100u}) {
+        reused.MmioWrite(offset, 32, 0xFFFFFFFF); // no bit is writable in a new block
+        EXPECT_EQ(reused.Get(offset, 32), 0u) << "at " << offset;
+    }
+}
+
 } // namespace
 } // namespace vboard
