@@ -3,6 +3,7 @@
 #include "Board.h"
 #include "MemoryMap.h"
 #include "ObserveBoard.h"
+#include "ObserveDegraded.h"
 #include "ObserveGpio.h"
 #include "ObserveLinkedRecords.h"
 #include "ObserveLocks.h"
@@ -181,6 +182,11 @@ BootRecord BootSession::Record() const {
                                 .virtualNs = wait.virtualNs,
                                 .outcome = wait.outcome});
     }
+    record.requests = foundation_->Requests();
+    for (const UnclaimedRange& range : board_.bus().Unclaimed()) {
+        record.unclaimed.push_back({UnclaimedDeviceName(range), range.reads, range.writes});
+    }
+    record.degraded = ObserveDegraded(record);
     record.defects = foundation_->defects().Messages();
     record.defects.insert(record.defects.end(), hobDefects.Messages().begin(),
                           hobDefects.Messages().end());

@@ -104,6 +104,9 @@ void Bus::MapPciFunction(uint8_t device, uint8_t function, MmioDevice& configSpa
     if (device >= 32 || function >= 8) {
         throw std::logic_error("PCI function outside bus 0's 32 devices of 8 functions");
     }
+    if (removedPciFunctions_.contains(uint32_t{device} << 3 | function)) {
+        return;
+    }
     if (!pciFunctions_.emplace(uint32_t{device} << 3 | function, &configSpace).second) {
         throw std::logic_error("PCI function " + std::to_string(device) + "." +
                                std::to_string(function) + " mapped twice");
@@ -112,6 +115,19 @@ void Bus::MapPciFunction(uint8_t device, uint8_t function, MmioDevice& configSpa
 
 void Bus::UnmapPciFunction(uint8_t device, uint8_t function) {
     pciFunctions_.erase(uint32_t{device} << 3 | function);
+}
+
+void Bus::RemovePciFunction(uint8_t device, uint8_t function) {
+    removedPciFunctions_.insert(uint32_t{device} << 3 | function);
+    UnmapPciFunction(device, function);
+}
+
+std::vector<std::pair<uint8_t, uint8_t>> Bus::PciFunctions() const {
+    std::vector<std::pair<uint8_t, uint8_t>> functions;
+    for (const auto& [key, device] : pciFunctions_) {
+        functions.emplace_back(static_cast<uint8_t>(key >> 3), static_cast<uint8_t>(key & 7));
+    }
+    return functions;
 }
 
 void Bus::MapSideband(uint8_t portId, MmioDevice& registers) {
@@ -164,6 +180,21 @@ MmioDevice* Bus::FindMem(uint32_t address, uint32_t& offset) const {
     return nullptr;
 }
 
+void Bus::NoteUnclaimed(AccessKind kind, AccessDir dir, uint32_t address) {
+    uint32_t base = address;
+    if (kind == AccessKind::Mem) {
+        base &= InWindow(address, SIDEBAND_WINDOW_BASE, SIDEBAND_WINDOW_SIZE)
+                    ? ~(SIDEBAND_PORT_SIZE - 1)
+                    : ~uint32_t{0xFFF};
+    }
+    auto range = std::ranges::find_if(
+        unclaimed_, [&](const UnclaimedRange& r) { return r.kind == kind && r.base == base; });
+    if (range == unclaimed_.end()) {
+        range = unclaimed_.insert(unclaimed_.end(), UnclaimedRange{kind, base});
+    }
+    ++(dir == AccessDir::Read ? range->reads : range->writes);
+}
+
 void Bus::Record(AccessKind kind, AccessDir dir, unsigned width, uint32_t address, uint64_t value,
                  bool unclaimed, uint64_t cost, std::array<uint32_t, 4> cpuid) {
     TraceRecord record;
@@ -176,6 +207,9 @@ void Bus::Record(AccessKind kind, AccessDir dir, unsigned width, uint32_t addres
     record.value = value;
     record.cpuid = cpuid;
     clock_.Advance(cost);
+    if (unclaimed) {
+        NoteUnclaimed(kind, dir, address);
+    }
     waits_.Observe(record, clock_.Now(), dir == AccessDir::Read ? caller_ : 0);
     caller_ = 0;
     trace_.Append(record);

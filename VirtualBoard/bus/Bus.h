@@ -16,6 +16,8 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace vboard {
@@ -44,6 +46,16 @@ struct MemoryRange {
     bool operator==(const MemoryRange&) const = default;
 };
 
+// Accesses no model claimed, for one device they were meant for: a PCI function's 4 KiB of
+// configuration space, a sideband port's 64 KiB, a 4 KiB page of other device memory, or one
+// I/O port (`base` is its first address).
+struct UnclaimedRange {
+    AccessKind kind = AccessKind::Io;
+    uint32_t base = 0;
+    uint64_t reads = 0;
+    uint64_t writes = 0;
+};
+
 class Bus {
 public:
     Bus(Clock& clock, Trace& trace) : clock_(clock), trace_(trace) {}
@@ -62,6 +74,11 @@ public:
     void MapPciFunction(uint8_t device, uint8_t function, MmioDevice& configSpace);
     // A function that stops answering (hidden by the fabric): its space reads as unclaimed.
     void UnmapPciFunction(uint8_t device, uint8_t function);
+    // A function that is not on the board at all: unmapped now, and a later mapping of it (a
+    // model showing it again) is ignored.
+    void RemovePciFunction(uint8_t device, uint8_t function);
+    // Every function whose configuration space a model answers now, by device and function.
+    std::vector<std::pair<uint8_t, uint8_t>> PciFunctions() const;
     // A sideband target's 64 KiB register space at `portId`.
     void MapSideband(uint8_t portId, MmioDevice& registers);
     // An MSR whose accesses `device` answers instead of the bus's storage.
@@ -114,6 +131,8 @@ public:
     Trace& trace() { return trace_; }
     // The module's waits, found in the accesses made so far.
     const WaitWatch& waits() const { return waits_; }
+    // The unclaimed accesses so far, by device, in order of each device's first one.
+    const std::vector<UnclaimedRange>& Unclaimed() const { return unclaimed_; }
 
 private:
     struct IoClaim {
@@ -129,16 +148,19 @@ private:
 
     IoDevice* FindIo(uint16_t port, uint16_t& first) const;
     MmioDevice* FindMem(uint32_t address, uint32_t& offset) const;
+    void NoteUnclaimed(AccessKind kind, AccessDir dir, uint32_t address);
     void Record(AccessKind kind, AccessDir dir, unsigned width, uint32_t address, uint64_t value,
                 bool unclaimed, uint64_t cost, std::array<uint32_t, 4> cpuid = {});
 
     Clock& clock_;
     Trace& trace_;
     WaitWatch waits_;
+    std::vector<UnclaimedRange> unclaimed_;
     uint32_t caller_ = 0;
     std::vector<IoClaim> io_;
     std::vector<MmioClaim> mmio_;
     std::map<uint32_t, MmioDevice*> pciFunctions_; // key: device << 3 | function
+    std::set<uint32_t> removedPciFunctions_;       // the same keys
     std::map<uint8_t, MmioDevice*> sideband_;
     std::map<uint32_t, std::array<uint32_t, 4>> cpuid_;
     std::map<uint32_t, uint64_t> msrs_;

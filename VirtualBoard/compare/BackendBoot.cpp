@@ -9,11 +9,22 @@
 namespace vboard {
 
 Booted BootWith(const Scenario& scenario, const GuestMaker& make, const PowerOn& powerOn) {
+    std::unique_ptr<Guest> guest;
+    return BootOnGuest(
+        scenario,
+        [&](Bus& bus) -> Guest& {
+            guest = make(bus);
+            return *guest;
+        },
+        powerOn);
+}
+
+Booted BootOnGuest(const Scenario& scenario, const GuestFor& guestFor, const PowerOn& powerOn) {
     Board board(scenario);
     if (powerOn) {
         powerOn(board.models());
     }
-    const std::unique_ptr<Guest> guest = make(board.bus());
+    Guest* const guest = &guestFor(board.bus());
     Booted booted;
     booted.record = board.Boot(*guest);
     booted.trace = board.trace().Records();

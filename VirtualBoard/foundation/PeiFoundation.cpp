@@ -21,6 +21,10 @@ PeiFoundation::PeiFoundation(Guest& guest, const Scenario& scenario, const Found
     permanentMemoryList_ = PlacePpiList(tables_, PERMANENT_MEMORY_INSTALLED_PPI_GUID, 0);
 }
 
+FoundationRequests PeiFoundation::Requests() const {
+    return {allocations_, hobRequests_, lookups_, ppis_.NeverNotified()};
+}
+
 StatusCode PeiFoundation::InstallPermanentMemoryPpi() {
     return ppis_.Install(permanentMemoryList_, false);
 }

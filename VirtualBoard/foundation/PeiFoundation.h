@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace vboard {
 
@@ -51,6 +52,8 @@ public:
     uint16_t IdtLimit() const { return addresses_.idtLimit; }
     uint32_t IdtBase() const { return addresses_.idtBase; }
     BootMode bootMode() const { return bootMode_; }
+    // Every AllocatePool, CreateHob and LocatePpi call of the module, with the answer it got.
+    FoundationRequests Requests() const;
 
     // Announces permanent memory: installs its PPI, installed by the board.
     StatusCode InstallPermanentMemoryPpi();
@@ -86,6 +89,9 @@ private:
     FirmwareVolumeSearch volumes_;
     BootMode bootMode_;
     uint32_t permanentMemoryList_ = 0;
+    std::vector<AllocationRequest> allocations_;
+    std::vector<HobRequest> hobRequests_;
+    std::vector<PpiLookup> lookups_;
 };
 
 } // namespace vboard
