@@ -76,18 +76,30 @@ std::vector<DegradedItem> NewlyDegraded(const Booted& faulted, const Booted& bas
     return items;
 }
 
+// The items as "kind subject", one repeated in a row counted once ("wait ran out Disable x6"),
+// the first few only.
 std::string Summary(const std::vector<DegradedItem>& items) {
     if (items.empty()) {
         return "nothing";
     }
     constexpr size_t SHOWN = 4;
-    std::string text;
-    for (size_t i = 0; i < std::min(items.size(), SHOWN); ++i) {
-        const std::string_view kind = vboard::DegradedKindText(items[i].kind);
-        text += (i > 0 ? "; " : "") + std::string(kind) + " " + items[i].subject;
+    std::vector<std::string> parts;
+    for (size_t i = 0; i < items.size();) {
+        size_t same = 1;
+        while (i + same < items.size() && items[i + same].kind == items[i].kind &&
+               items[i + same].subject == items[i].subject) {
+            ++same;
+        }
+        parts.push_back(std::string(vboard::DegradedKindText(items[i].kind)) + " " +
+                        items[i].subject + (same > 1 ? " x" + std::to_string(same) : ""));
+        i += same;
     }
-    if (items.size() > SHOWN) {
-        text += "; and " + std::to_string(items.size() - SHOWN) + " more";
+    std::string text;
+    for (size_t i = 0; i < std::min(parts.size(), SHOWN); ++i) {
+        text += (i > 0 ? "; " : "") + parts[i];
+    }
+    if (parts.size() > SHOWN) {
+        text += "; and " + std::to_string(parts.size() - SHOWN) + " more";
     }
     return text;
 }
@@ -330,12 +342,12 @@ std::vector<FaultRow> AbsentDeviceRows() {
     return rows;
 }
 
-// A board that sets its expander pins over I2C (board 0x10, identified by a platform HOB an
+// A board that sets its expander pins over I2C (board 0x0A, identified by a platform HOB an
 // earlier stage left), so that the I2C controller's disable wait is reached.
 Scenario ExpanderBoard() {
     Scenario scenario = vboard::DefaultScenario();
     scenario.hobs.push_back(
-        {PLATFORM_INFO_HOB_GUID, {0x01, 0x01, 0x10, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01, 0x00}});
+        {PLATFORM_INFO_HOB_GUID, {0x01, 0x01, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01, 0x00}});
     return scenario;
 }
 
@@ -368,7 +380,7 @@ const StuckBit STUCK_BITS[] = {
          return s;
      },
      [](Scenario& s) { s.pch.tcoTimerStuck = true; }, "RunTcoTimerOnce"},
-    {"I2cDisable", "[i2c] disable_stuck = true (board 0x10)", ExpanderBoard,
+    {"I2cDisable", "[i2c] disable_stuck = true (board 0x0A)", ExpanderBoard,
      [](Scenario& s) { s.i2c.disableStuck = true; }, "Disable"},
     {"SidebandBusy", "[gpio] sideband_busy = true", vboard::DefaultScenario,
      [](Scenario& s) { s.gpio.sidebandBusy = true; }, std::nullopt},
@@ -419,29 +431,30 @@ TEST_P(FaultMatrix, EachPciFunctionAbsent) {
     RunMatrix(GetParam(), "PCI functions absent", AbsentDeviceRows());
 }
 
-class FaultMatrixStuckBit
-    : public testing::TestWithParam<std::tuple<std::string, const StuckBit*>> {};
+class FaultMatrixStuckBit : public testing::TestWithParam<std::tuple<std::string, std::string>> {};
 
-std::vector<const StuckBit*> StuckBits() {
-    std::vector<const StuckBit*> bits;
+std::vector<std::string> StuckBitNames() {
+    std::vector<std::string> names;
     for (const StuckBit& bit : STUCK_BITS) {
-        bits.push_back(&bit);
+        names.emplace_back(bit.name);
     }
-    return bits;
+    return names;
 }
 
 INSTANTIATE_TEST_SUITE_P(PollingLoops, FaultMatrixStuckBit,
                          testing::Combine(testing::ValuesIn(BACKENDS),
-                                          testing::ValuesIn(StuckBits())),
+                                          testing::ValuesIn(StuckBitNames())),
                          [](const auto& info) {
-                             return std::get<0>(info.param) + "_" + std::get<1>(info.param)->name;
+                             return std::get<0>(info.param) + "_" + std::get<1>(info.param);
                          });
 
-// One test per loop: the waits that run out cost up to 40 s of wall time on the image backend,
+// One test per loop: the waits that run out cost up to 50 s of wall time on the image backend,
 // and ctest runs them side by side.
 TEST_P(FaultMatrixStuckBit, EachPollingLoopsBitStuck) {
-    const auto& [backend, bit] = GetParam();
-    RunMatrix(backend, std::string("Polling loop stuck: ") + bit->name, {StuckBitRow(*bit)});
+    const auto& [backend, name] = GetParam();
+    const auto bit =
+        std::ranges::find_if(STUCK_BITS, [&](const StuckBit& b) { return b.name == name; });
+    RunMatrix(backend, "Polling loop stuck: " + name, {StuckBitRow(*bit)});
 }
 
 } // namespace
