@@ -33,10 +33,11 @@ using vboard::Scenario;
 // million attempts run out after 28 s of virtual time.
 constexpr uint64_t VIRTUAL_TIME_BOUND_NS = 60'000'000'000;
 
-// Under the sanitizers the board's emulator hooks run about five times slower; an image boot of
-// a million accesses or more (a wait of a million attempts) then takes minutes. Such rows are
+// Under the sanitizers the board's emulator hooks run about five times slower, and an image boot
+// of millions of accesses (the SMBus and HECI waits of a million and of five thousand attempts
+// with their stalls, 10 to 50 s each in the default build) then takes minutes. Such rows are
 // checked on the host backend only there, where the module itself is sanitized.
-constexpr uint64_t SANITIZED_IMAGE_ACCESS_LIMIT = 1'000'000;
+constexpr uint64_t SANITIZED_IMAGE_ACCESS_LIMIT = 5'000'000;
 
 struct FaultRow {
     std::string fault;
