@@ -452,7 +452,8 @@ INSTANTIATE_TEST_SUITE_P(PollingLoops, FaultMatrixStuckBit,
 // One test per loop: the waits that run out cost up to 50 s of wall time on the image backend,
 // and ctest runs them side by side.
 TEST_P(FaultMatrixStuckBit, EachPollingLoopsBitStuck) {
-    const auto& [backend, name] = GetParam();
+    const std::string& backend = std::get<0>(GetParam());
+    const std::string& name = std::get<1>(GetParam());
     const auto bit =
         std::ranges::find_if(STUCK_BITS, [&](const StuckBit& b) { return b.name == name; });
     RunMatrix(backend, "Polling loop stuck: " + name, {StuckBitRow(*bit)});
