@@ -188,7 +188,8 @@ struct DegradedItem {
         HobFailed,        // a CreateHob call the foundation refused
         NotInstalled,     // a policy PPI the silicon code reads that the module did not install
         DeviceAbsent,     // accesses nothing answered
-        WaitRanOut,       // a bounded wait that ran out or was still polling at the end
+        WaitRanOut,       // a bounded wait that ran out or was still polling at the end, or
+                          // RDRANDs that delivered nothing
     };
     Kind kind = Kind::PpiAbsent;
     std::string subject; // what: the PPI, "AllocatePool call 3", the device, the polling function
@@ -226,6 +227,7 @@ struct BootRecord {
     std::vector<WaitRecord> waits; // in the order they began
     FoundationRequests requests;
     std::vector<UnclaimedAccesses> unclaimed; // by device, in order of the first access
+    uint64_t rdrandsFailed = 0;               // RDRANDs that delivered no number
     std::vector<DegradedItem> degraded;       // by kind, then in boot order
     std::vector<std::string> defects;
     uint32_t poolBase = 0; // guest address of the PEI pool, for normalising pool addresses

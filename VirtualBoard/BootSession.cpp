@@ -186,6 +186,7 @@ BootRecord BootSession::Record() const {
     for (const UnclaimedRange& range : board_.bus().Unclaimed()) {
         record.unclaimed.push_back({UnclaimedDeviceName(range), range.reads, range.writes});
     }
+    record.rdrandsFailed = board_.bus().RdRandsFailed();
     record.degraded = ObserveDegraded(record);
     record.defects = foundation_->defects().Messages();
     record.defects.insert(record.defects.end(), hobDefects.Messages().begin(),

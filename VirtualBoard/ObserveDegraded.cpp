@@ -142,6 +142,12 @@ void AddAbsentDevices(const BootRecord& record, std::vector<DegradedItem>& items
 }
 
 void AddWaitsRanOut(const BootRecord& record, std::vector<DegradedItem>& items) {
+    // RDRAND makes no access the bus traces, so its retries are no wait the bus can see: the
+    // processor counts the attempts that delivered nothing.
+    if (record.rdrandsFailed > 0) {
+        items.push_back({DegradedItem::Kind::WaitRanOut, "RDRAND",
+                         Times(record.rdrandsFailed, "attempt") + " delivered no random number"});
+    }
     for (const WaitRecord& wait : record.waits) {
         if (wait.outcome == WaitOutcome::Done) {
             continue;

@@ -323,6 +323,7 @@ uint64_t Bus::ReadTsc() {
 bool Bus::RdRand(uint32_t* value) {
     if (rdrandFailures_ > 0) {
         --rdrandFailures_;
+        ++rdrandsFailed_;
         *value = 0; // RDRAND clears its destination when it has no entropy
         return false;
     }

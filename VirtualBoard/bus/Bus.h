@@ -115,6 +115,8 @@ public:
     void SetGetSecCapabilities(uint32_t capabilities) { getSecCapabilities_ = capabilities; }
     // RDRAND fails this many times before it delivers values.
     void SetRdRandFailures(uint32_t failures) { rdrandFailures_ = failures; }
+    // How many RDRANDs delivered no number so far.
+    uint64_t RdRandsFailed() const { return rdrandsFailed_; }
     // Virtual time after which any access throws BootAbort: a module loop that never ends
     // cannot hang the host.
     void SetWatchdogNs(uint64_t limitNs) { watchdogNs_ = limitNs; }
@@ -169,6 +171,7 @@ private:
     uint32_t getSecCapabilities_ = GETSEC_CAPABILITIES;
     uint32_t cr4_ = 0;
     uint32_t rdrandFailures_ = 0;
+    uint64_t rdrandsFailed_ = 0;
     uint32_t rdrandState_ = 0x2545F491;
     uint64_t watchdogNs_ = 3600'000'000'000;
 };

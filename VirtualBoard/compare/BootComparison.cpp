@@ -257,6 +257,7 @@ void CompareRecords(const Booted& image, const Booted& host, Differences& out) {
                       "unclaimed device " + std::to_string(i));
         }
     }
+    out.Check(a.rdrandsFailed == b.rdrandsFailed, "RDRAND failures");
     out.Check(a.degraded == b.degraded, "degraded");
     if (out.SameLength(a.ppis.size(), b.ppis.size(), "PPIs")) {
         for (size_t i = 0; i < a.ppis.size(); ++i) {

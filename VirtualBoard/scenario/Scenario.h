@@ -142,6 +142,7 @@ struct CpuScenario {
     // Physical address bits, CPUID leaf 0x80000008 EAX bits 7..0 (answered only when
     // maxExtendedLeaf reaches that leaf).
     uint8_t addressWidth = 39;
+    bool rdrandStuck = false; // RDRAND never delivers a number (carry flag clear)
 };
 
 // A resource descriptor HOB the memory code reports when it hands over permanent memory.

@@ -1055,6 +1055,8 @@ const Rule<Scenario> SCENARIO_RULES[] = {
      [](const Value& value, Scenario& scenario) {
          scenario.cpu.addressWidth = static_cast<uint8_t>(value.Integer(1, 64));
      }},
+    {"cpu.rdrand_stuck", "true or false",
+     [](const Value& value, Scenario& scenario) { scenario.cpu.rdrandStuck = value.Boolean(); }},
     {"ppis.cache", "true or false",
      [](const Value& value, Scenario& scenario) { scenario.cachePpi = value.Boolean(); }},
     {"memory.debug_hook", "true or false",

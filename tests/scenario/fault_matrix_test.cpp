@@ -353,8 +353,9 @@ Scenario ExpanderBoard() {
 }
 
 // Every polling loop of the module, and the board's key that holds its bit for ever. `polls`
-// is the function the report names for the wait; "" where no module function makes the reads
-// (the MSR mailboxes' waits), none where a default boot never polls that bit.
+// is what the report names for the wait: the function that polled, "" where no module function
+// makes the reads (the MSR mailboxes' waits), "RDRAND" for the instruction's retries (no access
+// the bus traces); none where a default boot never polls that bit.
 struct StuckBit {
     const char* name; // the test's name for the row
     const char* keys; // the scenario keys, as the README writes them
@@ -395,6 +396,8 @@ const StuckBit STUCK_BITS[] = {
      [](Scenario& s) { s.memory.mailboxBusy = {3}; }, ""},
     {"SmbusTransaction", "[memory] smbus_hang = true", vboard::DefaultScenario,
      [](Scenario& s) { s.memory.smbusHang = true; }, "SmbusExecute"},
+    {"Rdrand", "[cpu] rdrand_stuck = true", vboard::DefaultScenario,
+     [](Scenario& s) { s.cpu.rdrandStuck = true; }, "RDRAND"},
 };
 
 FaultRow StuckBitRow(const StuckBit& bit) {

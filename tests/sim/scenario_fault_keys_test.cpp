@@ -1,4 +1,5 @@
-// The scenario keys of the fault matrix: [pci] absent, [ppis] variable and [pch] pm_timer_stuck.
+// The scenario keys of the fault matrix: [pci] absent, [ppis] variable, [pch] pm_timer_stuck and
+// [cpu] rdrand_stuck.
 #include "ScenarioText.h"
 
 #include <gtest/gtest.h>
@@ -21,11 +22,14 @@ absent = ["00:1F.4", "00:16.0", "00:1c.7"]
 variable = false
 [pch]
 pm_timer_stuck = true
+[cpu]
+rdrand_stuck = true
 )");
     EXPECT_EQ(scenario.absentPciFunctions,
               (std::vector<PciFunctionId>{{0x1F, 4}, {0x16, 0}, {0x1C, 7}}));
     EXPECT_FALSE(scenario.variablePpi);
     EXPECT_TRUE(scenario.pch.pmTimerStuck);
+    EXPECT_TRUE(scenario.cpu.rdrandStuck);
 }
 
 TEST(ScenarioFaultKeys, DefaultsAreEveryFunctionTheVariablePpiAndARunningTimer) {
@@ -33,6 +37,7 @@ TEST(ScenarioFaultKeys, DefaultsAreEveryFunctionTheVariablePpiAndARunningTimer) 
     EXPECT_TRUE(scenario.absentPciFunctions.empty());
     EXPECT_TRUE(scenario.variablePpi);
     EXPECT_FALSE(scenario.pch.pmTimerStuck);
+    EXPECT_FALSE(scenario.cpu.rdrandStuck);
 }
 
 TEST(ScenarioFaultKeys, BadFunctionsNameTheKeyAndWhatItTakes) {
@@ -47,6 +52,7 @@ TEST(ScenarioFaultKeys, BadFunctionsNameTheKeyAndWhatItTakes) {
         {"[pci]\nabsent = \"00:1F.4\"\n", "'pci.absent': expected an array of bus 0 functions"},
         {"[ppis]\nvariable = 0\n", "'ppis.variable': expected true or false"},
         {"[pch]\npm_timer_stuck = \"yes\"\n", "'pch.pm_timer_stuck': expected true or false"},
+        {"[cpu]\nrdrand_stuck = 1\n", "'cpu.rdrand_stuck': expected true or false"},
     };
     for (const auto& [toml, expected] : cases) {
         const std::string message = ErrorOf("faults.toml", toml);

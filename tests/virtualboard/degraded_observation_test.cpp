@@ -33,6 +33,7 @@ TEST(DegradedObservation, ItemsComeByKindThenInBootOrder) {
                                {CAPSULE_PPI_GUID, STATUS_NOT_FOUND, std::nullopt},
                                {MEMORY_POLICY_PPI_GUID, STATUS_NOT_FOUND, std::nullopt}};
     record.requests.neverNotified = {READ_ONLY_VARIABLE2_PPI_GUID};
+    record.rdrandsFailed = 3;
     for (const Guid& installed :
          {SILICON_BASE_POLICY_PPI_GUID, PCH_POLICY_PPI_GUID, CPU_POLICY_PPI_GUID,
           COMPACT_POLICY_PPI_GUID, ME_POLICY_PPI_GUID}) {
@@ -57,6 +58,7 @@ TEST(DegradedObservation, ItemsComeByKindThenInBootOrder) {
                   "without this policy",
                   "device absent: PCI 00:1F.4: 2 reads answered all ones",
                   "device absent: I/O port 0x0406: 1 write went nowhere",
+                  "wait ran out: RDRAND: 3 attempts delivered no random number",
                   "wait ran out: WaitHostIdle: ran out after 1000 attempts, 2.000 ms of virtual "
                   "time",
                   "wait ran out: (not module code): was still polling when the boot ended after 50 "
