@@ -105,6 +105,54 @@ std::string Summary(const std::vector<DegradedItem>& items) {
     return text;
 }
 
+// The HOBs and the module's PPIs of the base boot that the faulted boot lacks, by name (a HOB
+// without a GUID by its type): what the module skipped. A list holding one twice lacks it once
+// the faulted boot has it fewer times.
+std::vector<std::string> Missing(const Booted& faulted, const Booted& base) {
+    const auto hobName = [](const vboard::HobRecord& hob) {
+        if (hob.guid) {
+            return "HOB " + GuidText(*hob.guid);
+        }
+        char type[24];
+        std::snprintf(type, sizeof type, "HOB type 0x%04X", hob.type);
+        return std::string(type);
+    };
+    const auto names = [&](const Booted& boot) {
+        std::vector<std::string> all;
+        for (const vboard::HobRecord& hob : boot.record.hobs) {
+            all.push_back(hobName(hob));
+        }
+        for (const vboard::PpiRecord& ppi : boot.record.ppis) {
+            if (ppi.installedByModule) {
+                all.push_back("PPI " + GuidText(ppi.guid));
+            }
+        }
+        return all;
+    };
+    std::vector<std::string> left = names(faulted);
+    std::vector<std::string> missing;
+    for (const std::string& name : names(base)) {
+        const auto found = std::ranges::find(left, name);
+        if (found == left.end()) {
+            missing.push_back(name);
+        } else {
+            left.erase(found);
+        }
+    }
+    return missing;
+}
+
+std::string Summary(const Booted& faulted, const Booted& base) {
+    std::string text = Summary(NewlyDegraded(faulted, base));
+    const std::vector<std::string> missing = Missing(faulted, base);
+    if (!missing.empty()) {
+        text += missing.size() == 1 ? "; without " + missing[0]
+                                    : "; without " + missing[0] + " and " +
+                                          std::to_string(missing.size() - 1) + " more";
+    }
+    return text;
+}
+
 bool PermanentMemoryInstalled(const Booted& boot) {
     return std::ranges::any_of(boot.record.ppis, [](const vboard::PpiRecord& ppi) {
         return SameGuid(ppi.guid, PERMANENT_MEMORY_INSTALLED_PPI_GUID);
@@ -161,7 +209,7 @@ public:
         const Booted host = vboard::BootOnHost(row.faulted);
         ExpectCompletedAndReported(row, host, base);
         RowResult result{row.fault, "host only", host.record.virtualTimeNs, Outcome(host),
-                         Summary(NewlyDegraded(host, base))};
+                         Summary(host, base)};
         if (backend_ != "image") {
             return result;
         }
