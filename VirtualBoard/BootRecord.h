@@ -139,25 +139,25 @@ struct WaitRecord {
 };
 
 // A request of the module to the PEI foundation that can fail, as the foundation answered it.
-// `during` is the PPI whose notification callback was running (innermost), none while the
-// entry point ran.
+// `during` says which call into the module made it: "the entry point", "the notification on
+// MemoryPolicyPpi" (the innermost callback running) or "a call of the memory code".
 struct AllocationRequest {
     uint32_t size = 0;
     StatusCode status = 0;
-    std::optional<Guid> during;
+    std::string during;
 };
 
 struct HobRequest {
     uint16_t type = 0;
     uint16_t length = 0; // as asked, before rounding up to 8
     StatusCode status = 0;
-    std::optional<Guid> during;
+    std::string during;
 };
 
 struct PpiLookup {
     Guid guid{};
     StatusCode status = 0;
-    std::optional<Guid> during;
+    std::string during;
 };
 
 // What the module asked the foundation for, in call order.

@@ -95,6 +95,7 @@ StatusCode BootSession::InstallOverrideGatePpi() {
 
 StatusCode BootSession::CallEntryPoint() {
     const std::array<uint32_t, 2> args{0, ServicesPointer()};
+    foundation_->SetCaller("the entry point");
     entryTime_ = CallTime{board_.clock().Now(), std::nullopt};
     entryStatus_ = static_cast<StatusCode>(guest_.Call(guest_.ModuleEntryPoint(), args));
     entryTime_->endNs = board_.clock().Now();
@@ -117,6 +118,7 @@ std::optional<StatusCode> BootSession::InstallVariablePpi() {
 
 void BootSession::RunMemoryCode() {
     locksAtHandOver_ = ObserveLocks(board_.models(), board_.scenario());
+    foundation_->SetCaller("a call of the memory code");
     vboard::RunMemoryCode(guest_, board_.bus(), board_.models(), *foundation_, board_.scenario(),
                           memoryInit_.emplace());
 }

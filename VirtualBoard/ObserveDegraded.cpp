@@ -44,8 +44,8 @@ std::string StatusText(StatusCode status) {
     return Hex(status, 8) + (name.empty() ? "" : " " + std::string(name));
 }
 
-std::string During(const std::optional<Guid>& notification) {
-    return notification ? "in the notification on " + Name(*notification) : "in the entry point";
+std::string During(const std::string& call) {
+    return "in " + call;
 }
 
 std::string Milliseconds(uint64_t ns) {

@@ -161,17 +161,13 @@ void CompareMemoryPolicy(const BootRecord& a, const BootRecord& b, Differences& 
     out.Check(x.rcomp.data == y.rcomp.data, "memory policy: Rcomp");
 }
 
-bool SameDuring(const std::optional<Guid>& a, const std::optional<Guid>& b) {
-    return a.has_value() == b.has_value() && (!a || SameGuid(*a, *b));
-}
-
 void CompareRequests(const FoundationRequests& a, const FoundationRequests& b, Differences& out) {
     if (out.SameLength(a.allocations.size(), b.allocations.size(), "AllocatePool calls")) {
         for (size_t i = 0; i < a.allocations.size(); ++i) {
             const AllocationRequest& x = a.allocations[i];
             const AllocationRequest& y = b.allocations[i];
             out.Check(std::tie(x.size, x.status) == std::tie(y.size, y.status) &&
-                          SameDuring(x.during, y.during),
+                          x.during == y.during,
                       "AllocatePool call " + std::to_string(i + 1));
         }
     }
@@ -181,7 +177,7 @@ void CompareRequests(const FoundationRequests& a, const FoundationRequests& b, D
             const HobRequest& y = b.hobs[i];
             out.Check(std::tie(x.type, x.length, x.status) ==
                               std::tie(y.type, y.length, y.status) &&
-                          SameDuring(x.during, y.during),
+                          x.during == y.during,
                       "CreateHob call " + std::to_string(i + 1));
         }
     }
@@ -189,8 +185,7 @@ void CompareRequests(const FoundationRequests& a, const FoundationRequests& b, D
         for (size_t i = 0; i < a.lookups.size(); ++i) {
             const PpiLookup& x = a.lookups[i];
             const PpiLookup& y = b.lookups[i];
-            out.Check(SameGuid(x.guid, y.guid) && x.status == y.status &&
-                          SameDuring(x.during, y.during),
+            out.Check(SameGuid(x.guid, y.guid) && x.status == y.status && x.during == y.during,
                       "LocatePpi call " + std::to_string(i + 1));
         }
     }

@@ -25,13 +25,15 @@ TEST(DegradedObservation, ItemsComeByKindThenInBootOrder) {
                     {.function = "Done", .attempts = 40, .outcome = WaitOutcome::Done},
                     {.function = "", .attempts = 50, .outcome = WaitOutcome::Unfinished}};
     record.unclaimed = {{"PCI 00:1F.4", 2, 0}, {"I/O port 0x0406", 0, 1}};
-    record.requests.allocations = {{20, STATUS_SUCCESS, std::nullopt},
-                                   {36, STATUS_OUT_OF_RESOURCES, READ_ONLY_VARIABLE2_PPI_GUID}};
-    record.requests.hobs = {{4, 28, STATUS_OUT_OF_RESOURCES, std::nullopt}};
-    record.requests.lookups = {{CAPSULE_PPI_GUID, STATUS_NOT_FOUND, std::nullopt},
-                               {PCD_PPI_GUID, STATUS_SUCCESS, std::nullopt},
-                               {CAPSULE_PPI_GUID, STATUS_NOT_FOUND, std::nullopt},
-                               {MEMORY_POLICY_PPI_GUID, STATUS_NOT_FOUND, std::nullopt}};
+    record.requests.allocations = {
+        {20, STATUS_SUCCESS, "the entry point"},
+        {36, STATUS_OUT_OF_RESOURCES, "the notification on EFI_PEI_READ_ONLY_VARIABLE2_PPI"}};
+    record.requests.hobs = {{4, 28, STATUS_OUT_OF_RESOURCES, "the entry point"}};
+    record.requests.lookups = {
+        {CAPSULE_PPI_GUID, STATUS_NOT_FOUND, "the entry point"},
+        {PCD_PPI_GUID, STATUS_SUCCESS, "the entry point"},
+        {CAPSULE_PPI_GUID, STATUS_NOT_FOUND, "the entry point"},
+        {MEMORY_POLICY_PPI_GUID, STATUS_NOT_FOUND, "a call of the memory code"}};
     record.requests.neverNotified = {READ_ONLY_VARIABLE2_PPI_GUID};
     record.rdrandsFailed = 3;
     for (const Guid& installed :
