@@ -80,6 +80,7 @@ struct PcdRecord {
 // A call of the reset-request PPI (which returns on this board).
 struct ResetRequestRecord {
     uint32_t type = 0;
+    uint64_t timeNs = 0; // virtual time of the call
 };
 
 // A call of the cache PPI: ResetCache, SetCache(base, length, type) or ActivateCache.

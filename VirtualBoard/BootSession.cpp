@@ -60,7 +60,7 @@ BootSession::BootSession(Board& board, Guest& guest) : board_(board), guest_(gue
         std::make_unique<PeiFoundation>(guest_, board_.scenario(), MapFoundationMemory(guest_));
     foundation_->ppis().SetClock(board_.clock());
     PlaceFirmwareVolumes(guest_, *foundation_, board_.scenario());
-    modules_ = std::make_unique<OtherModules>(*foundation_, board_.scenario());
+    modules_ = std::make_unique<OtherModules>(*foundation_, board_.scenario(), board_.clock());
     guest_.SetIdtr(foundation_->IdtLimit(), foundation_->IdtBase());
     if (IsHostBackend(guest_)) {
         hostBus_.emplace(board_.bus(), Idtr{foundation_->IdtLimit(), foundation_->IdtBase()});

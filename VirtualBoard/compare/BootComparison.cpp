@@ -44,29 +44,12 @@ uint32_t RecordWord(const std::vector<uint8_t>& bytes, uint32_t offset) {
     return value;
 }
 
-// A pool address as its offset from the pool base; 0 (no buffer) as -1.
-int64_t PoolOffset(uint32_t address, uint32_t poolBase) {
-    return address == 0 ? -1 : int64_t{address} - poolBase;
-}
-
-// The hand-off HOB's memory bounds as offsets from the bottom of PEI memory.
-std::vector<uint8_t> NormalisedData(const HobRecord& hob) {
-    std::vector<uint8_t> data = hob.data;
-    if (hob.type != HOB_TYPE_HANDOFF ||
-        data.size() + sizeof(HobHeader) < sizeof(HobHandoffInfoTable)) {
-        return data;
-    }
-    constexpr size_t BOTTOM = offsetof(HobHandoffInfoTable, EfiMemoryBottom) - sizeof(HobHeader);
-    uint64_t bottom = 0;
-    std::memcpy(&bottom, &data[BOTTOM], 8);
-    for (size_t field = offsetof(HobHandoffInfoTable, EfiMemoryTop);
-         field < sizeof(HobHandoffInfoTable); field += 8) {
-        uint64_t address = 0;
-        std::memcpy(&address, &data[field - sizeof(HobHeader)], 8);
-        address -= bottom;
-        std::memcpy(&data[field - sizeof(HobHeader)], &address, 8);
-    }
-    return data;
+// Two boots' values of a pointer agree when both point to one pool offset, or both hold the same
+// address outside their pools (null included).
+bool SamePointer(uint32_t x, uint32_t xPool, uint32_t y, uint32_t yPool) {
+    const std::optional<uint32_t> a = PoolOffset(x, xPool);
+    const std::optional<uint32_t> b = PoolOffset(y, yPool);
+    return a || b ? a == b : x == y;
 }
 
 // A policy record with every 32-bit word that points into the pool replaced by its pool offset.
@@ -75,9 +58,8 @@ std::vector<uint8_t> NormalisedRecord(const std::vector<uint8_t>& record, uint32
     for (size_t offset = 0; offset + 4 <= data.size(); offset += 4) {
         uint32_t word = 0;
         std::memcpy(&word, &data[offset], 4);
-        if (word - pool < PEI_POOL_SIZE) {
-            word -= pool;
-            std::memcpy(&data[offset], &word, 4);
+        if (const std::optional<uint32_t> offsetInPool = PoolOffset(word, pool)) {
+            std::memcpy(&data[offset], &*offsetInPool, 4);
         }
     }
     return data;
@@ -131,8 +113,8 @@ void CompareMemoryPolicy(const BootRecord& a, const BootRecord& b, Differences& 
     std::vector<uint8_t> left = x.bytes;
     std::vector<uint8_t> right = y.bytes;
     for (const PointerField& field : MEMORY_POLICY_POOL_POINTERS) {
-        out.Check(PoolOffset(RecordWord(left, field.offset), a.poolBase) ==
-                      PoolOffset(RecordWord(right, field.offset), b.poolBase),
+        out.Check(SamePointer(RecordWord(left, field.offset), a.poolBase,
+                              RecordWord(right, field.offset), b.poolBase),
                   "memory policy: pool pointer at " + std::to_string(field.offset));
         std::memset(left.data() + field.offset, 0, field.size);
         std::memset(right.data() + field.offset, 0, field.size);
@@ -213,7 +195,8 @@ void CompareRecords(const Booted& image, const Booted& host, Differences& out) {
               "platform reset");
     if (out.SameLength(a.resetsRequested.size(), b.resetsRequested.size(), "reset requests")) {
         for (size_t i = 0; i < a.resetsRequested.size(); ++i) {
-            out.Check(a.resetsRequested[i].type == b.resetsRequested[i].type,
+            out.Check(std::tie(a.resetsRequested[i].type, a.resetsRequested[i].timeNs) ==
+                          std::tie(b.resetsRequested[i].type, b.resetsRequested[i].timeNs),
                       "reset request " + std::to_string(i));
         }
     }
@@ -283,7 +266,7 @@ void CompareRecords(const Booted& image, const Booted& host, Differences& out) {
             const HobRecord& y = b.hobs[i];
             out.Check(x.address - a.hobs[0].address == y.address - b.hobs[0].address &&
                           std::tie(x.type, x.length) == std::tie(y.type, y.length) &&
-                          NormalisedData(x) == NormalisedData(y) &&
+                          NormalisedHobData(x) == NormalisedHobData(y) &&
                           x.guid.has_value() == y.guid.has_value() &&
                           (!x.guid || SameGuid(*x.guid, *y.guid)),
                       "HOB " + std::to_string(i));
@@ -308,6 +291,33 @@ void CompareTraces(const Booted& a, const Booted& b, Differences& out) {
 }
 
 } // namespace
+
+std::optional<uint32_t> PoolOffset(uint32_t address, uint32_t poolBase) {
+    const uint32_t offset = address - poolBase;
+    if (address == 0 || poolBase == 0 || offset >= PEI_POOL_SIZE) {
+        return std::nullopt;
+    }
+    return offset;
+}
+
+std::vector<uint8_t> NormalisedHobData(const HobRecord& hob) {
+    std::vector<uint8_t> data = hob.data;
+    if (hob.type != HOB_TYPE_HANDOFF ||
+        data.size() + sizeof(HobHeader) < sizeof(HobHandoffInfoTable)) {
+        return data;
+    }
+    constexpr size_t BOTTOM = offsetof(HobHandoffInfoTable, EfiMemoryBottom) - sizeof(HobHeader);
+    uint64_t bottom = 0;
+    std::memcpy(&bottom, &data[BOTTOM], 8);
+    for (size_t field = offsetof(HobHandoffInfoTable, EfiMemoryTop);
+         field < sizeof(HobHandoffInfoTable); field += 8) {
+        uint64_t address = 0;
+        std::memcpy(&address, &data[field - sizeof(HobHeader)], 8);
+        address -= bottom;
+        std::memcpy(&data[field - sizeof(HobHeader)], &address, 8);
+    }
+    return data;
+}
 
 std::vector<std::string> BootDifferences(const Booted& a, const Booted& b) {
     Differences out;

@@ -8,6 +8,8 @@
 
 #include "compare/BackendBoot.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,5 +18,13 @@ namespace vboard {
 // One line per difference, empty when the boots agree. A list whose lengths differ is one
 // difference and its entries are not compared; the trace reports its first differing record.
 std::vector<std::string> BootDifferences(const Booted& a, const Booted& b);
+
+// A pool address as its offset from the pool base of its boot; none when `address` lies outside
+// that boot's pool (null included), or the boot has no pool (a base of 0).
+std::optional<uint32_t> PoolOffset(uint32_t address, uint32_t poolBase);
+
+// A HOB's data as two boots of one scenario must agree on it: the hand-off HOB's memory bounds as
+// offsets from the bottom of PEI memory, any other HOB's data as it is.
+std::vector<uint8_t> NormalisedHobData(const HobRecord& hob);
 
 } // namespace vboard

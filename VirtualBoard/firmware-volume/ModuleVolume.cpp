@@ -1,7 +1,7 @@
 #include "firmware-volume/ModuleVolume.h"
 
 #include "firmware-volume/FirmwareVolumeBuilder.h"
-#include "firmware-volume/FirmwareVolumeReader.h"
+#include "foundation/FirmwareVolumeSearch.h"
 #include "pi/Guids.h"
 
 #include <cstring>
@@ -61,15 +61,32 @@ std::vector<uint8_t> BuildModuleVolume(std::span<const ModuleCopy> copies) {
 }
 
 std::vector<PlacedImage> FindPeimImages(std::span<const uint8_t> volume, uint32_t volumeBase) {
+    const FlashBytes flash = [volume, volumeBase](uint32_t address, uint32_t length) {
+        if (address < volumeBase || uint64_t{address} - volumeBase + length > volume.size()) {
+            throw GuestFault("outside the volume's bytes");
+        }
+        return std::as_bytes(volume.subspan(address - volumeBase, length));
+    };
+    DefectLog defects; // every handle below comes from the search itself
+    FirmwareVolumeSearch search(flash, defects);
+    search.AddVolume(volumeBase);
     std::vector<PlacedImage> images;
-    for (const FileView& file : ReadFirmwareVolume(volume).files) {
-        const SectionView* pe32 = FindSection(file, SECTION_TYPE_PE32);
-        if (file.type != FV_FILETYPE_PEIM || !file.stateValid || pe32 == nullptr) {
+    uint32_t handle = 0;
+    if (search.FindNextVolume(0, handle) != STATUS_SUCCESS) {
+        return images;
+    }
+    for (uint32_t file = 0;
+         search.FindNextFile(FV_FILETYPE_PEIM, handle, file) == STATUS_SUCCESS;) {
+        SectionData pe32;
+        if (search.FindSectionData(SECTION_TYPE_PE32, file, pe32) != STATUS_SUCCESS) {
             continue;
         }
-        const auto body = volume.subspan(pe32->bodyOffset, pe32->bodySize);
-        images.push_back({file.name, static_cast<uint32_t>(volumeBase + pe32->bodyOffset),
-                          std::vector<uint8_t>(body.begin(), body.end())});
+        PlacedImage placed;
+        std::memcpy(&placed.file, volume.data() + (file - volumeBase), sizeof(Guid));
+        placed.address = pe32.address;
+        const auto body = volume.subspan(pe32.address - volumeBase, pe32.size);
+        placed.image.assign(body.begin(), body.end());
+        images.push_back(std::move(placed));
     }
     return images;
 }

@@ -54,8 +54,10 @@ struct PlacedImage {
     std::vector<uint8_t> image;
 };
 
-// Every valid PEIM file of the volume with a PE32 section, in volume order. Throws
-// VolumeFormatError when the bytes are no volume.
+// Every PEIM file with a PE32 section that the foundation's own search (foundation/
+// FirmwareVolumeSearch.h) hands out of the volume lying at `volumeBase`, in volume order: none
+// when it cannot read the volume's header, none past a file whose header checksum is wrong, and
+// no file whose data checksum or state is wrong.
 std::vector<PlacedImage> FindPeimImages(std::span<const uint8_t> volume, uint32_t volumeBase);
 
 // The user-interface section's body as text (UTF-16 up to its NUL, non-ASCII as '?').

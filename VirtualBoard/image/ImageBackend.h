@@ -40,11 +40,12 @@ std::unique_ptr<Guest> MakeModuleImageGuest(Bus& bus, const std::string& imageDi
                                             uint32_t base = MODULE_XIP_BASES[0],
                                             const ImageGuestOptions& options = {});
 
-// The module as the foundation finds it in a firmware volume lying at MODULE_VOLUME_BASE
-// (firmware-volume/ModuleVolume.h): the volume's files walked, the valid PEIM file whose PE32
-// image lies at `base`, and that image run in place, with the symbols of imageDir's
-// BoardInitPei.map. Throws std::runtime_error when the file is no volume or no PEIM image lies
-// at `base`.
+// The module as the foundation finds it in a firmware volume lying at MODULE_VOLUME_BASE: the
+// foundation's own volume, file and section search (foundation/FirmwareVolumeSearch.h, through
+// FindPeimImages) finds the PEIM file whose PE32 image lies at `base`, and that image runs in
+// place, with the symbols of imageDir's BoardInitPei.map. Throws std::runtime_error when the
+// search finds no such image: the file is no volume, its header or a file's checksum or state is
+// wrong on the way, or no image lies there (the message says what a reader finds wrong).
 std::unique_ptr<Guest> MakeVolumeImageGuest(Bus& bus, const std::string& volumePath,
                                             const std::string& imageDir,
                                             uint32_t base = MODULE_XIP_BASES[0],

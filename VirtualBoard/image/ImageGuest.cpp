@@ -359,17 +359,29 @@ Guest& ModuleImageGuests::For(Bus& bus, uint32_t base) {
     return *guest;
 }
 
+namespace {
+
+// What a reader of the volume finds wrong with it, as `fv list` lists it: why the foundation may
+// have found nothing. Empty when nothing is wrong.
+std::string VolumeFaults(std::span<const uint8_t> volume) {
+    try {
+        std::string faults;
+        for (const std::string& fault : ReadFirmwareVolume(volume).faults) {
+            faults += (faults.empty() ? " (" : "; ") + fault;
+        }
+        return faults.empty() ? faults : faults + ")";
+    } catch (const VolumeFormatError& error) {
+        return std::string(" (not a firmware volume: ") + error.what() + ")";
+    }
+}
+
+} // namespace
+
 std::unique_ptr<Guest> MakeVolumeImageGuest(Bus& bus, const std::string& volumePath,
                                             const std::string& imageDir, uint32_t base,
                                             const ImageGuestOptions& options) {
     const std::vector<uint8_t> volume = pe::ReadFileBytes(volumePath);
-    std::vector<PlacedImage> images;
-    try {
-        images = FindPeimImages(volume, MODULE_VOLUME_BASE);
-    } catch (const VolumeFormatError& error) {
-        throw std::runtime_error(volumePath + " is no firmware volume: " + error.what());
-    }
-    for (PlacedImage& placed : images) {
+    for (PlacedImage& placed : FindPeimImages(volume, MODULE_VOLUME_BASE)) {
         if (placed.address == base) {
             return std::make_unique<ImageGuest>(
                 bus, LoadXipImage(std::move(placed.image), volumePath, base),
@@ -377,7 +389,8 @@ std::unique_ptr<Guest> MakeVolumeImageGuest(Bus& bus, const std::string& volumeP
         }
     }
     throw std::runtime_error(volumePath + ": no PEIM file's PE32 image lies at " + pe::Hex(base) +
-                             " with the volume at " + pe::Hex(MODULE_VOLUME_BASE));
+                             " with the volume at " + pe::Hex(MODULE_VOLUME_BASE) +
+                             " among the files the foundation finds" + VolumeFaults(volume));
 }
 
 } // namespace vboard

@@ -2,10 +2,10 @@
 
 namespace vboard {
 
-OtherModules::OtherModules(PeiFoundation& foundation, const Scenario& scenario)
+OtherModules::OtherModules(PeiFoundation& foundation, const Scenario& scenario, const Clock& clock)
     : foundation_(foundation), variables_(foundation, scenario.variables), pcd_(foundation),
       capsule_(foundation, scenario.capsule), externalTuning_(foundation),
-      resetRequest_(foundation), cache_(foundation) {
+      resetRequest_(foundation, clock), cache_(foundation) {
     if (scenario.memory.overrideGate) {
         overrideGate_.emplace(foundation, *scenario.memory.overrideGate);
     }

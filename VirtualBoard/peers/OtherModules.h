@@ -1,6 +1,7 @@
 // The PPIs of the firmware's other modules that the module calls, each installed by the board.
 #pragma once
 
+#include "bus/Clock.h"
 #include "foundation/PeiFoundation.h"
 #include "peers/CachePpiModel.h"
 #include "peers/CapsulePpiModel.h"
@@ -17,7 +18,8 @@ namespace vboard {
 
 class OtherModules {
 public:
-    OtherModules(PeiFoundation& foundation, const Scenario& scenario);
+    // `clock` times the calls of the PPIs that record when they were made.
+    OtherModules(PeiFoundation& foundation, const Scenario& scenario, const Clock& clock);
     OtherModules(const OtherModules&) = delete;
     OtherModules& operator=(const OtherModules&) = delete;
 

@@ -6,7 +6,8 @@
 
 namespace vboard {
 
-ResetRequestPpiModel::ResetRequestPpiModel(PeiFoundation& foundation) : foundation_(foundation) {
+ResetRequestPpiModel::ResetRequestPpiModel(PeiFoundation& foundation, const Clock& clock)
+    : foundation_(foundation), clock_(clock) {
     const uint32_t request = foundation_.guest().AddServiceEntry(
         "ResetRequestPpi.RequestReset",
         [this](ServiceArgs args) {
@@ -14,7 +15,7 @@ ResetRequestPpiModel::ResetRequestPpiModel(PeiFoundation& foundation) : foundati
                 foundation_.defects().Add(
                     "RequestReset was called without the reset-request PPI's own address");
             }
-            requests_.push_back(ResetRequestRecord{args[1]});
+            requests_.push_back(ResetRequestRecord{args[1], clock_.Now()});
             return uint64_t{0};
         },
         ServiceKind::Leaf);

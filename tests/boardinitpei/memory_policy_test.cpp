@@ -8,18 +8,39 @@
 #include "memory/BoardMemoryTables.h"
 #include "memory/BuiltinSpdImage.h"
 #include "memory/MemoryPolicy.h"
+#include "memorycode/MemoryCodeLayout.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 constexpr uint32_t BLOCK_OFFSETS[CONFIG_BLOCK_COUNT] = {280, 381,  529,  565,  705,
                                                         953, 1225, 1237, 1249, 1269};
+
+uint32_t Word(const uint8_t* bytes, uint32_t offset) {
+    uint32_t word = 0;
+    std::memcpy(&word, bytes + offset, sizeof(word));
+    return word;
+}
+
+// The block of `id` as the memory code finds it: through the directory, by the id in each block's
+// header; null when no block has it.
+const uint8_t* BlockAsTheMemoryCodeFindsIt(const MemoryPolicyRecord* record, uint16_t id) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(record);
+    for (uint32_t i = 0; i < bytes[vboard::POLICY_BLOCK_COUNT]; ++i) {
+        const uint8_t* block = bytes + Word(bytes, vboard::POLICY_BLOCK_OFFSETS + 4 * i);
+        if ((block[0] | block[1] << 8) == id) {
+            return block;
+        }
+    }
+    return nullptr;
+}
 
 struct PolicyBoard {
     explicit PolicyBoard(vboard::Scenario scenario = vboard::DefaultScenario())
@@ -46,20 +67,24 @@ TEST(CreateMemoryPolicy, TenBlocksBackToBackBehindTheHeader) {
     ASSERT_NE(record, nullptr);
     const MemoryPolicy& header = record->Header;
     EXPECT_EQ(header.Revision, 14);
-    EXPECT_EQ(header.BlockCount, 10);
     EXPECT_EQ(header.BlockBytes, 1017u);
+    // The count and the directory where the memory code reads them.
+    const auto* bytes = reinterpret_cast<const uint8_t*>(record);
+    EXPECT_EQ(bytes[vboard::POLICY_BLOCK_COUNT], CONFIG_BLOCK_COUNT);
+    static_assert(vboard::POLICY_MAX_BLOCKS == MAX_CONFIG_BLOCKS);
+    for (uint32_t i = 0; i < vboard::POLICY_MAX_BLOCKS; ++i) {
+        EXPECT_EQ(Word(bytes, vboard::POLICY_BLOCK_OFFSETS + 4 * i),
+                  i < CONFIG_BLOCK_COUNT ? BLOCK_OFFSETS[i] : 0u)
+            << "entry " << i;
+    }
+    static_assert(vboard::BLOCK_HEADER_SIZE == sizeof(ConfigBlockHeader));
     for (uint32_t i = 0; i < CONFIG_BLOCK_COUNT; ++i) {
-        EXPECT_EQ(header.BlockOffset[i], BLOCK_OFFSETS[i]) << "block " << i;
         ConfigBlockHeader block;
-        std::memcpy(&block, reinterpret_cast<uint8_t*>(record) + BLOCK_OFFSETS[i], sizeof(block));
+        std::memcpy(&block, bytes + BLOCK_OFFSETS[i], sizeof(block));
         EXPECT_EQ(block.Id, ConfigBlockTable[i].Id);
         EXPECT_EQ(block.Revision, ConfigBlockTable[i].Revision);
         EXPECT_EQ(block.Size, ConfigBlockTable[i].Size);
     }
-    for (uint32_t i = CONFIG_BLOCK_COUNT; i < MAX_CONFIG_BLOCKS; ++i) {
-        EXPECT_EQ(header.BlockOffset[i], 0u) << "entry " << i;
-    }
-    const auto* bytes = reinterpret_cast<const uint8_t*>(record);
     for (uint32_t i = 0; i < 16; ++i) {
         EXPECT_EQ(bytes[i], 0) << "reserved header byte " << i;
     }
@@ -132,7 +157,11 @@ TEST(LoadConfigBlockDefaults, IdsAboveEightHaveNone) {
 TEST(LoadConfigBlockDefaults, FixedValuesOfEveryBlock) {
     PolicyBoard board;
     MemoryPolicyRecord* r = board.Create();
-    EXPECT_EQ(r->Block0.MchBase, 0xFED10000u);
+    // Block 0's fields the memory code reads itself, where it reads them.
+    const uint8_t* block0 = BlockAsTheMemoryCodeFindsIt(r, vboard::BLOCK_PLATFORM);
+    ASSERT_NE(block0, nullptr);
+    EXPECT_EQ(Word(block0, vboard::BLOCK0_MCH_BASE), 0xFED10000u);
+    EXPECT_EQ(block0[vboard::BLOCK0_SPD_ADDRESSES], 0);
     EXPECT_EQ(r->Block0.WindowBase14, 0xFED18000u);
     EXPECT_EQ(r->Block0.WindowBase18, 0xFED19000u);
     EXPECT_EQ(r->Block0.SmbusIoBase, 0xEFA0u);
@@ -145,7 +174,6 @@ TEST(LoadConfigBlockDefaults, FixedValuesOfEveryBlock) {
     EXPECT_EQ(r->Block0.PciVendorDevice, 0x20158086u);
     EXPECT_EQ(r->Block0.Word5C, 0x80000000u);
     EXPECT_EQ(r->Block0.Word60, 0xC0000000u);
-    EXPECT_EQ(r->Block0.SpdAddress[0], 0);
 
     const uint8_t block1Arrays[] = {4, 4, 4, 4, 7, 7, 7, 7, 2, 2, 2, 2};
     EXPECT_EQ(std::memcmp(r->Block1.Bytes14, block1Arrays, sizeof(block1Arrays)), 0);
@@ -185,7 +213,6 @@ TEST(LoadConfigBlockDefaults, FixedValuesOfEveryBlock) {
     EXPECT_EQ(r->Block5.MemorySize, 0x13000000u);
     EXPECT_EQ(r->Block5.Byte10C, 3);
     EXPECT_EQ(r->Block5.Flags108, 0u);
-    EXPECT_EQ(r->Block5.DebugHookFunction, 0u);
     EXPECT_EQ(r->Block6.Flags08, 1u);
     EXPECT_EQ(r->Block7.Flags08, 1u);
     EXPECT_EQ(r->Block8.Flags08, 0u);
@@ -256,63 +283,24 @@ TEST(LoadConfigBlockDefaults, Block5BuffersHoldTheDefaultDescription) {
     EXPECT_EQ(std::memcmp(b.Rcomp, rcomp, sizeof(rcomp)), 0);
 }
 
-// The entries of MemoryInitCallbacks in the order the memory-initialisation code expects them.
-constexpr const char* CALLBACK_NAMES[MEMORY_INIT_CALLBACK_COUNT] = {
-    "IoRead8",
-    "IoRead16",
-    "IoRead32",
-    "IoWrite8",
-    "IoWrite16",
-    "IoWrite32",
-    "MmioRead8",
-    "MmioRead16",
-    "MmioRead32",
-    "MmioRead64",
-    "MmioWrite8",
-    "MmioWrite16",
-    "MmioWrite32",
-    "MmioWrite64",
-    "SmbusReadByte",
-    "SmbusReadWord",
-    "SmbusWriteByte",
-    "SmbusWriteWord",
-    "PciCf8Address",
-    "PciExpressOffset",
-    "GetRtcTime",
-    "GetElapsedMilliseconds",
-    "MemCopy",
-    "SetMem8",
-    "SetMem16",
-    "SetMem32",
-    "ShiftLeft64",
-    "ShiftRight64",
-    "Mul64x32",
-    "Div64x64Rem",
-    "ReadSpd",
-    "RandomNumber32",
-    "MailboxRead",
-    "MailboxWrite",
-    "ReturnSecondArgument",
-    "ReturnThirdArgument",
-    "DebugHook",
-    "ReportCheckpoint",
-    "DebugPrint",
-    "CmosRead",
-    "ReadMsr64",
-    "WriteMsr64",
-    "IoDelay",
-    "SetDramResetLevel",
-};
+// The memory code calls its services by their place in block 5's table; the module's own copy
+// routine, MemCopy, serves CopyMem.
+std::string_view ModuleFunctionServing(std::string_view service) {
+    return service == "CopyMem" ? "MemCopy" : service;
+}
 
 TEST(LoadConfigBlockDefaults, CallbackTableNamesEachServiceInOrder) {
     PolicyBoard board;
-    MemoryPolicyRecord* r = board.Create();
-    uint32_t entries[MEMORY_INIT_CALLBACK_COUNT];
-    std::memcpy(entries, &r->Block5.Callbacks, sizeof(entries));
-    for (uint32_t i = 0; i < MEMORY_INIT_CALLBACK_COUNT; ++i) {
-        EXPECT_EQ(vboard::ModuleFunctionName(entries[i]), CALLBACK_NAMES[i])
-            << "block 5 +0x" << std::hex << 8 + 4 * i;
+    const uint8_t* block5 = BlockAsTheMemoryCodeFindsIt(board.Create(), vboard::BLOCK_CALLBACKS);
+    ASSERT_NE(block5, nullptr);
+    static_assert(vboard::MEMORY_SERVICES.size() == MEMORY_INIT_CALLBACK_COUNT);
+    for (uint32_t i = 0; i < vboard::MEMORY_SERVICES.size(); ++i) {
+        const uint32_t at = vboard::BLOCK5_CALLBACKS + 4 * i;
+        EXPECT_EQ(vboard::ModuleFunctionName(Word(block5, at)),
+                  ModuleFunctionServing(vboard::MEMORY_SERVICES[i]))
+            << "block 5 +0x" << std::hex << at;
     }
+    EXPECT_EQ(Word(block5, vboard::BLOCK5_DEBUG_HOOK), 0u) << "the memory code installs its own";
 }
 
 TEST(LoadConfigBlockDefaults, Block5BufferPoolExhaustedLeavesTheRestZero) {

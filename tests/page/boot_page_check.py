@@ -119,13 +119,17 @@ def main():
         print("SKIPPED: chromium is not installed (./run.sh test installs it)")
         return 77
     with tempfile.TemporaryDirectory(prefix="boot-page-") as work:
-        # The expander board, with a name to escape and a TCO wait that runs out.
+        # The expander board, with a name to escape, a TCO wait that runs out and a locked
+        # feature-control MSR against the SGX set-up, for which the module requests a reset.
         with open(os.path.join(scenario_dir, "expander-board.toml")) as base:
             text = re.sub(r'^name = .*$', "name = " + json.dumps(SCENARIO_NAME), base.read(),
                           count=1, flags=re.M)
         scenario = os.path.join(work, "page.toml")
         with open(scenario, "w") as out:
-            out.write(text + "\n[pch]\ntco_smi_status = true\ntco_timer_stuck = true\n")
+            out.write(text + "\n[pch]\ntco_smi_status = true\ntco_timer_stuck = true\n" +
+                      "\n[cpu]\nmsr = { \"0x3A\" = 0x1 }\n\n[[variable]]\n" +
+                      "name = \"SoftwareGuardTech\"\n" +
+                      "guid = \"FB3B9ECE-4ABA-4933-B49D-B4D67D892351\"\ndata = \"0001000000\"\n")
         page = os.path.join(work, "boot.html")
         report = subprocess.run([tool, "boot", scenario, "--json", "--html", page],
                                 capture_output=True, text=True, timeout=TOOL_TIMEOUT_S)
@@ -192,10 +196,18 @@ def check_timeline(dom, boot):
               waits[0][6].startswith("ran out after 150 attempts"), "the wait: " + str(waits[0]))
     installs = [row for row in rows if row[4] == "ppi"]
     check(len(installs) == len(boot["ppis"]), "the timeline misses PPI installs")
+    requests = [row for row in rows if row[5].startswith("reset request")]
+    check([row[5] for row in requests] ==
+          ["reset request, type {}".format(r["type"]) for r in boot["resets_requested"]] and
+          requests, "the timeline's reset requests differ from the boot's: " + str(requests))
+    check(all(row[4] == "reset" and float(row[1].split()[0].replace(",", "")) > 0
+              for row in requests), "a reset request without its time: " + str(requests))
     times = [float(row[1].split()[0].replace(",", "")) for row in rows]
     check(times == sorted(times), "the timeline is not in time order")
     marks = dom.find("section", id="timeline")[0].find("span")
     check(any("wait" in m.attrs.get("class", "") for m in marks), "no wait on the lanes")
+    check(any("reset" in m.attrs.get("class", "") and "reset request" in m.attrs.get("title", "")
+              for m in marks), "no reset request on the lanes")
 
 
 def check_records_and_hobs(dom, boot):

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -106,6 +107,19 @@ TEST_P(CpuMePolicyBoot, ALockedFeatureControlAgainstTheSetUpAsksForOneResetAndGo
     const ScenarioBoot boot = BootScenario(GetParam(), scenario);
     ASSERT_EQ(boot.record.resetsRequested.size(), 1u);
     EXPECT_EQ(boot.record.resetsRequested[0].type, 4u);
+    // Asked for by the SGX decision, inside the main sequence, once it read feature control.
+    const auto& main = boot.record.notifications;
+    const auto sequence = std::find_if(main.begin(), main.end(), [](const auto& notification) {
+        return Same(notification.guid, READ_ONLY_VARIABLE2_PPI_GUID);
+    });
+    ASSERT_NE(sequence, main.end());
+    ASSERT_TRUE(sequence->time.endNs);
+    const uint64_t requestedNs = boot.record.resetsRequested[0].timeNs;
+    EXPECT_GT(requestedNs, sequence->time.startNs);
+    EXPECT_LT(requestedNs, *sequence->time.endNs);
+    const auto featureControl = FindInOrder(boot.trace, {MsrRead(0x3A)});
+    ASSERT_TRUE(featureControl[0].has_value());
+    EXPECT_GT(requestedNs, boot.trace[*featureControl[0]].timeNs);
     EXPECT_FALSE(boot.record.reset.has_value());
     EXPECT_EQ(boot.record.mainSequenceStatus, STATUS_SUCCESS);
 

@@ -2,7 +2,8 @@
 // exactly at the XIP bases, byte for byte the plain copies, with the read-only variable PPI as
 // their dependency and "BoardInitPei" as their name; `fv list` lists it cleanly and reports each
 // kind of broken checksum or state; a boot from the volume on the image backend is the boot of
-// the plain copy, for both copies.
+// the plain copy, for both copies, and a copy the foundation's search cannot find in a damaged
+// volume does not boot.
 #include "BootCommand.h"
 #include "FvCommand.h"
 #include "PeImage.h"
@@ -170,6 +171,62 @@ TEST(BootFromVolume, IsTheBootOfThePlainCopyForBothCopies) {
         EXPECT_EQ(BootJson(fromVolume), BootJson(plain)) << Hex(base, 8);
     }
 }
+
+// The build's volume with one byte changed, and which copies the foundation still finds in it.
+struct DamagedVolume {
+    std::string name;
+    size_t offset; // in the volume; file 2 is the first copy's file at 0x8E8
+    uint8_t flip;  // xor-ed into the byte
+    bool firstCopyBoots;
+    bool secondCopyBoots;
+    std::string fault; // what the message says a reader finds wrong
+};
+
+class BootFromADamagedVolume : public testing::TestWithParam<DamagedVolume> {};
+
+TEST_P(BootFromADamagedVolume, BootsOnlyTheCopiesTheFoundationFinds) {
+    auto volume = pe::ReadFileBytes(VOLUME);
+    volume[GetParam().offset] ^= GetParam().flip;
+    const auto path = TempPath("damaged-" + GetParam().name + ".fv");
+    pe::WriteFileBytes(path, volume);
+    for (const uint32_t base : vboard::MODULE_XIP_BASES) {
+        const bool boots = base == vboard::MODULE_XIP_BASES[0] ? GetParam().firstCopyBoots
+                                                               : GetParam().secondCopyBoots;
+        BootOptions options;
+        options.imageBase = base;
+        options.volumeFile = path.string();
+        if (boots) {
+            BootOptions plain;
+            plain.imageBase = base;
+            EXPECT_EQ(BootJson(options), BootJson(plain)) << Hex(base, 8);
+            continue;
+        }
+        options.imageDir = MODULE_IMAGE_DIR;
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(RunBoot(options, out, err), EXIT_BAD_INPUT) << Hex(base, 8);
+        EXPECT_EQ(out.str(), "");
+        EXPECT_NE(err.str().find("no PEIM file's PE32 image lies at " + Hex(base, 8)),
+                  std::string::npos)
+            << err.str();
+        EXPECT_NE(err.str().find(GetParam().fault), std::string::npos) << err.str();
+    }
+    std::filesystem::remove(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, BootFromADamagedVolume,
+    testing::Values(
+        DamagedVolume{"VolumeHeaderChecksum", 0x32, 0x01, false, false,
+                      "volume header checksum: its words do not sum to zero"},
+        // The walk cannot trust the first copy's size, so it never reaches the second copy.
+        DamagedVolume{"FirstFileHeaderChecksum", 0x8E8 + 16, 0x01, false, false,
+                      "file 2 (E9C86C6D-221D-41D8-A17A-6A588954D8F7): header checksum"},
+        DamagedVolume{"FirstFileData", 0x8E8 + 0x38 + 0x100, 0x01, false, true,
+                      "file 2 (E9C86C6D-221D-41D8-A17A-6A588954D8F7): data checksum is wrong"},
+        DamagedVolume{"FirstFileDeleted", 0x8E8 + 23, FILE_DELETED, false, true,
+                      "file 2 (E9C86C6D-221D-41D8-A17A-6A588954D8F7): state"}),
+    [](const testing::TestParamInfo<DamagedVolume>& info) { return info.param.name; });
 
 TEST(BootFromVolume, AVolumeWithoutTheImageIsBadInput) {
     const auto path = TempPath("other.fv");

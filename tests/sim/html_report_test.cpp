@@ -144,11 +144,12 @@ TEST(BootTimeline, EventsInTimeOrderWithTheMainSequenceNamed) {
     boot.waits = {{.function = "WaitHostIdle", .attempts = 99, .startNs = 600, .virtualNs = 50}};
     boot.postCodes = {0xBD40};
     boot.postCodeTimesNs = {300};
+    boot.resetsRequested = {{.type = 4, .timeNs = 800}};
     boot.reset = vboard::ResetRecord{0xCF9, 0x06};
     boot.virtualTimeNs = 900;
 
     const auto events = BootTimeline(boot);
-    ASSERT_EQ(events.size(), 6u);
+    ASSERT_EQ(events.size(), 7u);
     EXPECT_TRUE(std::ranges::is_sorted(events, {}, &TimelineEvent::startNs));
     EXPECT_EQ(events[0].label, "entry point");
     EXPECT_EQ(events[0].endNs, 400u);
@@ -159,7 +160,12 @@ TEST(BootTimeline, EventsInTimeOrderWithTheMainSequenceNamed) {
     EXPECT_EQ(events[3].endNs, 650u);
     EXPECT_EQ(events[4].label, "installed PchPolicyPpi");
     EXPECT_EQ(events[5].lane, TimelineLane::Reset);
-    EXPECT_EQ(events[5].startNs, 900u);
+    EXPECT_EQ(events[5].label, "reset request, type 4");
+    EXPECT_EQ(events[5].startNs, 800u);
+    EXPECT_FALSE(events[5].endNs);
+    EXPECT_EQ(events[6].lane, TimelineLane::Reset);
+    EXPECT_EQ(events[6].label, "platform reset");
+    EXPECT_EQ(events[6].startNs, 900u);
 }
 
 // The board's times of a whole boot: the entry call first, the main sequence after it, the

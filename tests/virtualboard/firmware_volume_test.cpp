@@ -4,11 +4,13 @@
 #include "FoundationFixture.h"
 #include "firmware-volume/DefaultsFile.h"
 #include "firmware-volume/FirmwareVolumeBuilder.h"
+#include "firmware-volume/ModuleVolume.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <numeric>
+#include <ostream>
 
 namespace vboard {
 namespace {
@@ -129,6 +131,117 @@ TEST_F(FirmwareVolumeSearchTest, ADeletedFileIsPassedOverAndABadHandleIsADefect)
     EXPECT_EQ(
         Table().FfsFindNextFile(Services(), FV_FILETYPE_ALL, reinterpret_cast<void*>(base), &file),
         STATUS_NOT_FOUND);
+    EXPECT_EQ(foundation->defects().Messages().size(), 1u);
+}
+
+// A byte of FILES' volume changed, and what the foundation then finds: the volume itself, and
+// the first file of any type (the raw file at 72, the freeform file at 104).
+struct DamageCase {
+    const char* name;
+    size_t offset;
+    uint8_t flip;       // xor-ed into the byte
+    bool headerSumKept; // the raw file's header checksum changed to match (a bit set by the flip)
+    bool volumeFound;
+    uint32_t firstFile; // 0: none
+};
+void PrintTo(const DamageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FirmwareVolumeDamage : public FirmwareVolumeSearchTest,
+                             public testing::WithParamInterface<DamageCase> {};
+
+TEST_P(FirmwareVolumeDamage, IsWalkedAsAFoundationReadingFlashMust) {
+    std::vector<uint8_t> volume = BuildFirmwareVolume(FILES);
+    volume[GetParam().offset] ^= GetParam().flip;
+    if (GetParam().headerSumKept) {
+        volume[72 + 16] = static_cast<uint8_t>(volume[72 + 16] - GetParam().flip);
+    }
+    const uint32_t base = Place(volume);
+    void* found = nullptr;
+    ASSERT_EQ(Table().FfsFindNextVolume(Services(), 0, &found),
+              GetParam().volumeFound ? STATUS_SUCCESS : STATUS_NOT_FOUND);
+    if (!GetParam().volumeFound) {
+        return;
+    }
+    EXPECT_EQ(Addr(found), base);
+    void* file = nullptr;
+    const StatusCode status =
+        Table().FfsFindNextFile(Services(), FV_FILETYPE_ALL, reinterpret_cast<void*>(base), &file);
+    if (GetParam().firstFile == 0) {
+        EXPECT_EQ(status, STATUS_NOT_FOUND);
+    } else {
+        ASSERT_EQ(status, STATUS_SUCCESS);
+        EXPECT_EQ(Addr(file), base + GetParam().firstFile);
+    }
+    EXPECT_TRUE(foundation->defects().Messages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, FirmwareVolumeDamage,
+    testing::Values(DamageCase{"Intact", 0, 0, false, true, 72},
+                    DamageCase{"VolumeChecksum", 50, 0x01, false, false, 0},
+                    DamageCase{"VolumeSignature", 40, 0x01, false, false, 0},
+                    DamageCase{"VolumeFileSystem", 16, 0x01, false, false, 0},
+                    // The raw file's header no longer sums to zero: its size cannot be trusted,
+                    // so the walk ends there and the freeform file behind it is not reached.
+                    DamageCase{"FileHeaderChecksum", 72 + 16, 0x01, false, true, 0},
+                    DamageCase{"FileName", 72, 0x01, false, true, 0},
+                    // A size past the volume's end under a right checksum ends the walk too.
+                    DamageCase{"FileSizePastTheVolume", 72 + 22, 0x10, true, true, 0},
+                    // The raw file's data no longer matches its checksum: passed over.
+                    DamageCase{"FileData", 72 + 24, 0x01, false, true, 104},
+                    DamageCase{"FileChecksum", 72 + 17, 0x01, false, true, 104},
+                    DamageCase{"FileDeleted", 72 + 23, FILE_DELETED, false, true, 104}),
+    [](const testing::TestParamInfo<DamageCase>& info) { return info.param.name; });
+
+TEST_F(FirmwareVolumeSearchTest, AFileWithoutADataChecksumMustCarryTheFixedValue) {
+    std::vector<uint8_t> volume = BuildFirmwareVolume(FILES);
+    ASSERT_EQ(volume[104 + 17], FFS_FIXED_CHECKSUM); // the freeform file keeps no data checksum
+    volume[104 + 24] ^= 0xFF;                        // so its data may change
+    volume[72 + 23] ^= FILE_DELETED;                 // the raw file before it is deleted
+    const uint32_t base = Place(volume);
+    void* file = nullptr;
+    ASSERT_EQ(
+        Table().FfsFindNextFile(Services(), FV_FILETYPE_ALL, reinterpret_cast<void*>(base), &file),
+        STATUS_SUCCESS);
+    EXPECT_EQ(Addr(file), base + 104);
+
+    volume[104 + 17] = 0x00;
+    file = nullptr;
+    const uint32_t other = Place(volume);
+    EXPECT_EQ(
+        Table().FfsFindNextFile(Services(), FV_FILETYPE_ALL, reinterpret_cast<void*>(other), &file),
+        STATUS_NOT_FOUND);
+}
+
+TEST_F(FirmwareVolumeSearchTest, SectionsOfAFileAreFoundByType) {
+    const std::vector<FirmwareSection> sections = {
+        {.type = SECTION_TYPE_PEI_DEPEX, .body = {DEPEX_END}},
+        {.type = SECTION_TYPE_PE32, .body = {0x4D, 0x5A, 1, 2, 3}, .bodyAlignment = 16},
+        {.type = SECTION_TYPE_USER_INTERFACE, .body = {'B', 0, 0, 0}}};
+    const std::vector<FirmwareFile> files = {
+        {.name = GUID_A, .type = FV_FILETYPE_PEIM, .contents = FileFromSections(sections)}};
+    const uint32_t base = Place(BuildFirmwareVolume(files));
+    FirmwareVolumeSearch& search = foundation->volumes();
+    uint32_t file = 0;
+    ASSERT_EQ(search.FindNextFile(FV_FILETYPE_PEIM, base, file), STATUS_SUCCESS);
+
+    const std::vector<size_t> bodies = SectionBodyOffsets(sections);
+    SectionData pe32;
+    ASSERT_EQ(search.FindSectionData(SECTION_TYPE_PE32, file, pe32), STATUS_SUCCESS);
+    EXPECT_EQ(pe32.address, file + sizeof(FfsFileHeader) + bodies[1]);
+    EXPECT_EQ(pe32.size, 5u);
+    EXPECT_EQ(guest->Read<uint8_t>(pe32.address), 0x4D);
+    SectionData name;
+    ASSERT_EQ(search.FindSectionData(SECTION_TYPE_USER_INTERFACE, file, name), STATUS_SUCCESS);
+    EXPECT_EQ(name.address, file + sizeof(FfsFileHeader) + bodies[2]);
+    SectionData none;
+    constexpr uint8_t SECTION_TYPE_TE = 0x12; // none in this file
+    EXPECT_EQ(search.FindSectionData(SECTION_TYPE_TE, file, none), STATUS_NOT_FOUND);
+    EXPECT_TRUE(foundation->defects().Messages().empty());
+
+    EXPECT_EQ(search.FindSectionData(SECTION_TYPE_PE32, file + 8, none), STATUS_NOT_FOUND);
     EXPECT_EQ(foundation->defects().Messages().size(), 1u);
 }
 

@@ -22,7 +22,7 @@ protected:
                               {u"BootState", GUID_B, 0x7, {5}},
                               {u"Empty", GUID_A, 0x1, {}}};
         PowerOn(scenario);
-        modules = std::make_unique<OtherModules>(*foundation, scenario);
+        modules = std::make_unique<OtherModules>(*foundation, scenario, clock);
     }
 
     const void* Locate(const Guid& guid) {
@@ -32,6 +32,7 @@ protected:
     }
 
     Scenario scenario;
+    Clock clock;
     std::unique_ptr<OtherModules> modules;
 };
 
@@ -143,16 +144,20 @@ TEST_F(OtherModulesTest, PcdSet16RecordsTokenAndValueAndNothingElseIsExpected) {
     EXPECT_EQ(calls.size(), 2u);
 }
 
-TEST_F(OtherModulesTest, ResetRequestRecordsEachTypeAndReturns) {
+TEST_F(OtherModulesTest, ResetRequestRecordsEachTypeAndTimeAndReturns) {
     ASSERT_EQ(modules->InstallResetRequestPpi(), STATUS_SUCCESS);
     const auto* reset = static_cast<const ResetRequestPpi*>(Locate(RESET_REQUEST_PPI_GUID));
     EXPECT_EQ(Addr(reset), modules->resetRequest().Interface());
+    clock.Advance(1500);
     reset->RequestReset(reset, 4);
+    clock.Advance(250);
     reset->RequestReset(reset, 2);
     const auto& requests = modules->resetRequest().Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].type, 4u);
+    EXPECT_EQ(requests[0].timeNs, 1500u);
     EXPECT_EQ(requests[1].type, 2u);
+    EXPECT_EQ(requests[1].timeNs, 1750u);
     EXPECT_TRUE(foundation->defects().Messages().empty());
 
     reset->RequestReset(nullptr, 4); // not the PPI's own address

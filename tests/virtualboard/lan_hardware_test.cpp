@@ -63,10 +63,11 @@ class ExternalTuningTest : public FoundationTest {
 protected:
     ExternalTuningTest() {
         PowerOn(scenario);
-        modules = std::make_unique<OtherModules>(*foundation, scenario);
+        modules = std::make_unique<OtherModules>(*foundation, scenario, clock);
     }
 
     Scenario scenario;
+    Clock clock;
     std::unique_ptr<OtherModules> modules;
 };
 

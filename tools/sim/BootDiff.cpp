@@ -4,6 +4,7 @@
 #include "HobText.h"
 #include "Records.h"
 #include "TextForms.h"
+#include "compare/BootComparison.h"
 #include "scenario/PiNames.h"
 
 #include <fmt/format.h>
@@ -65,7 +66,8 @@ std::vector<std::string> Labels(const std::vector<Record>& records, Label label)
     return labels;
 }
 
-// HOBs of the same label met the same number of times before, whose data differ.
+// HOBs of the same label met the same number of times before, whose data differ once the hand-off
+// HOB's memory bounds are read relative to PEI memory (which the host backend places anywhere).
 std::vector<std::string> ChangedHobs(const vboard::BootRecord& a, const vboard::BootRecord& b) {
     std::map<std::string, std::vector<const vboard::HobRecord*>> later;
     for (const vboard::HobRecord& hob : b.hobs) {
@@ -77,7 +79,8 @@ std::vector<std::string> ChangedHobs(const vboard::BootRecord& a, const vboard::
         const std::string label = HobLabel(hob);
         const size_t index = seen[label]++;
         const auto& matches = later[label];
-        if (index < matches.size() && matches[index]->data != hob.data) {
+        if (index < matches.size() &&
+            vboard::NormalisedHobData(*matches[index]) != vboard::NormalisedHobData(hob)) {
             changed.push_back(index == 0 ? label : fmt::format("{} #{}", label, index + 1));
         }
     }
@@ -95,8 +98,12 @@ std::string ElementName(const RecordField& field, uint32_t index) {
                                          : name.replace(brackets, 2, fmt::format("[{}]", index));
 }
 
-std::string ElementText(const std::vector<uint8_t>& bytes, const RecordField& field,
-                        uint32_t index) {
+// A 32-bit value that points into the boot's pool reads as its pool offset, "pool+0x1A8": two
+// boots of one scenario place the pool at different addresses (the host backend wherever the
+// allocator puts PEI memory), and what a pointer says is where in the pool it points. Any other
+// value, null included, reads as it is.
+std::string ElementText(const std::vector<uint8_t>& bytes, const RecordField& field, uint32_t index,
+                        uint32_t poolBase) {
     if (field.width == RECORD_GUID_WIDTH) {
         const uint32_t offset = field.ElementOffset(index);
         if (offset + sizeof(Guid) > bytes.size()) {
@@ -107,13 +114,21 @@ std::string ElementText(const std::vector<uint8_t>& bytes, const RecordField& fi
         return GuidLabel(guid);
     }
     const std::optional<uint64_t> value = FieldValue(bytes, field, index);
-    return value ? Hex(*value, static_cast<int>(field.width * 2)) : "-";
+    if (!value) {
+        return "-";
+    }
+    if (field.width == sizeof(uint32_t)) {
+        if (const auto offset = vboard::PoolOffset(static_cast<uint32_t>(*value), poolBase)) {
+            return fmt::format("pool+0x{:X}", *offset);
+        }
+    }
+    return Hex(*value, static_cast<int>(field.width * 2));
 }
 
 void DiffRecordFields(const vboard::BootRecord& a, const vboard::BootRecord& b,
-                      std::span<const RecordLayout> layouts, std::vector<FieldChange>& out) {
+                      std::vector<FieldChange>& out) {
     static const std::vector<uint8_t> NONE;
-    for (const RecordLayout& layout : layouts) {
+    for (const RecordLayout& layout : KnownRecords()) {
         const auto x = FindRecord(a, layout);
         const auto y = FindRecord(b, layout);
         if (!x && !y) {
@@ -121,8 +136,8 @@ void DiffRecordFields(const vboard::BootRecord& a, const vboard::BootRecord& b,
         }
         for (const RecordField& field : layout.fields) {
             for (uint32_t index = 0; index < field.count; ++index) {
-                const std::string before = ElementText(x ? *x : NONE, field, index);
-                const std::string after = ElementText(y ? *y : NONE, field, index);
+                const std::string before = ElementText(x ? *x : NONE, field, index, a.poolBase);
+                const std::string after = ElementText(y ? *y : NONE, field, index, b.poolBase);
                 if (before != after) {
                     out.push_back(
                         {std::string(layout.name), ElementName(field, index), before, after});
@@ -208,9 +223,7 @@ BootDiff DiffBoots(const DiffInput& before, const DiffInput& after) {
     diff.ppis = Unmatched(Labels(a.ppis, PpiLabel), Labels(b.ppis, PpiLabel));
     diff.hobs = Unmatched(Labels(a.hobs, HobLabel), Labels(b.hobs, HobLabel));
     diff.hobsChanged = ChangedHobs(a, b);
-    for (const auto layouts : {KnownRecords(), PolicyRecords(), CpuMePolicyRecords()}) {
-        DiffRecordFields(a, b, layouts, diff.fields);
-    }
+    DiffRecordFields(a, b, diff.fields);
     diff.writes = DiffWrites(before.trace, after.trace);
     diff.postCodes = IfChanged(a.postCodes, b.postCodes);
     diff.bootMode = IfChanged(a.bootMode, b.bootMode);

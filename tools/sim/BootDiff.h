@@ -1,5 +1,8 @@
 // What differs between two boots, as the diff command shows it. Each list keeps the order the
-// first boot (or, for what only the second has, the second) met its entries in.
+// first boot (or, for what only the second has, the second) met its entries in. Addresses in
+// PEI memory are compared where they point, not where each boot's PEI memory happened to lie: a
+// record field holding a pool address reads as its pool offset ("pool+0x1A8"), the hand-off HOB's
+// memory bounds as offsets from the bottom of PEI memory (compare/BootComparison.h).
 #pragma once
 
 #include "BootRecord.h"
@@ -27,7 +30,8 @@ struct ListChanges {
 struct FieldChange {
     std::string record; // RecordLayout::name
     std::string field;  // "BoardId", "RootPort[3].Options"
-    std::string before; // "-" when the record is missing from that boot
+    std::string before; // "-" when the record is missing from that boot; "pool+0x1A8" for a
+                        // pool address
     std::string after;
 };
 

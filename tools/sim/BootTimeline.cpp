@@ -97,6 +97,12 @@ std::vector<TimelineEvent> BootTimeline(const BootRecord& boot) {
                           "memory-code stand-in began",
                           std::to_string(boot.memoryInit->calls.size()) + " service calls"});
     }
+    for (const vboard::ResetRequestRecord& request : boot.resetsRequested) {
+        events.push_back({request.timeNs, std::nullopt, TimelineLane::Reset,
+                          "reset request, type " + std::to_string(request.type),
+                          "through the reset-request PPI, which returns on this board: the boot "
+                          "went on"});
+    }
     if (boot.reset) {
         events.push_back({boot.virtualTimeNs, std::nullopt, TimelineLane::Reset, "platform reset",
                           Hex(boot.reset->value, 2) + " written to port " +

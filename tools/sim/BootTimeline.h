@@ -1,7 +1,8 @@
 // The boot on the virtual clock, from what the board saw of it: the entry point's call, each
 // notification callback (the main sequence is the one on variable access), the start of the
 // memory-code stand-in, each PPI installed,
-// each bounded wait with its cost, each POST code and the reset that ended the boot. The board
+// each bounded wait with its cost, each POST code, each call of the reset-request PPI and the
+// reset that ended the boot. The board
 // cannot see inside the module's code, so these are the step boundaries the page shows; the time
 // between two of them is what the step between them cost.
 #pragma once

@@ -126,24 +126,15 @@ std::string Timeline(const BootRecord& boot) {
                             TimelineLaneName(lane), marks);
     }
     bars += "</div>\n";
-    std::string body =
+    const std::string body =
         Paragraph(fmt::format("{} events over {} of virtual time. The board sees the calls into "
-                              "the module, the PPIs installed, the bounded waits, the POST codes "
-                              "and the reset; \"since previous\" is what the step between two of "
-                              "them cost.",
+                              "the module, the PPIs installed, the bounded waits, the POST codes, "
+                              "the reset requests and the reset; \"since previous\" is what the "
+                              "step between two of them cost.",
                               events.size(), Milliseconds(boot.virtualTimeNs))) +
         bars +
         Table("timeline-table", {"#", "at", "since previous", "lasted", "lane", "event", "detail"},
               rows);
-    if (!boot.resetsRequested.empty()) {
-        std::string requests;
-        for (const auto& request : boot.resetsRequested) {
-            requests += "type " + std::to_string(request.type) + "; ";
-        }
-        body += Paragraph("Reset requests through the reset-request PPI (the board returns from "
-                          "them, untimed): " +
-                          requests);
-    }
     return Section("timeline", "Timeline", body);
 }
 
