@@ -356,6 +356,19 @@ TEST(Mailboxes, TheMchWindowUnassignedReachesNoPcuRegister) {
     }
 }
 
+TEST(Mailboxes, AnAbsentHostBridgeHasNoMchWindow) {
+    vboard::Scenario scenario = vboard::DefaultScenario();
+    scenario.absentPciFunctions = {{0, 0}};
+    PoweredBoard powered(scenario);
+    const uint64_t start = powered.AccessCount();
+    uint32_t completion = 0;
+    EXPECT_EQ(MailboxWrite(MAILBOX_PCU, 1, 2, &completion), STATUS_UNSUPPORTED);
+    for (const TraceRecord& r : powered.AccessesFrom(start)) {
+        // The all-ones window register is read, and nothing relative to it.
+        EXPECT_TRUE(r.kind == AccessKind::Mem && r.address == 0xE0000048) << std::hex << r.address;
+    }
+}
+
 TEST(GetRtcTime, ReadsBcdAndRestartsAClockWhoseUpdateNeverEnds) {
     for (const bool stuck : {false, true}) {
         vboard::Scenario scenario = vboard::DefaultScenario();
@@ -432,6 +445,18 @@ TEST(SetDramResetLevel, ReplacesBit26OfPwrmPlus3C) {
     EXPECT_EQ(pmc.pwrm().Get(0x3C, 32), 1u << 26);
     SetDramResetLevel(0xE0000000, 0);
     EXPECT_EQ(pmc.pwrm().Get(0x3C, 32), 0u);
+}
+
+TEST(SetDramResetLevel, WritesNothingBehindAnAbsentPmc) {
+    vboard::Scenario scenario = vboard::DefaultScenario();
+    scenario.pmcPresent = false;
+    PoweredBoard powered(scenario);
+    const uint64_t start = powered.AccessCount();
+    SetDramResetLevel(0xE0000000, 1);
+    const auto accesses = powered.AccessesFrom(start);
+    ASSERT_EQ(accesses.size(), 1u); // the PWRM base register, all ones
+    EXPECT_EQ(accesses[0].address, 0xE00FA048u);
+    EXPECT_EQ(accesses[0].value, 0xFFFFFFFFu);
 }
 
 } // namespace
