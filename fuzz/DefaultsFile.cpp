@@ -6,13 +6,12 @@
 //
 // Besides the sanitizers and the board's defects: a success leaves exactly one store HOB the
 // searches find, a failure none; a store HOB never claims more than its HOB holds; and the
-// normal-format copy holds exactly the authenticated store's variables in state 0x3F, decoded
-// by the board's own store reader over the bytes the conversion may read (the store's Size
-// rounded up to 4, at most the HOB's data).
-#include "firmware-volume/DefaultsFile.h"
+// normal-format copy holds exactly the authenticated store's variables in state 0x3F
+// (CheckStoreConversion).
 #include "Board.h"
 #include "BootSession.h"
 #include "FuzzChecks.h"
+#include "StoreConversionCheck.h"
 #include "bootmode/DefaultVariableStore.h"
 #include "core/HobHelpers.h"
 #include "core/VariableRead.h"
@@ -51,35 +50,6 @@ std::string Hex(uint32_t value) {
     char text[16];
     std::snprintf(text, sizeof(text), "0x%X", value);
     return text;
-}
-
-bool SameVariable(const vboard::StoreVariable& a, const vboard::StoreVariable& b) {
-    return a.name == b.name && std::memcmp(&a.guid, &b.guid, sizeof(Guid)) == 0 &&
-           a.state == b.state && a.attributes == b.attributes && a.data == b.data;
-}
-
-// The normal-format copy against the authenticated store it was made from.
-void CheckConversion(const vboard::HobRecord& store, const vboard::HobRecord& converted) {
-    std::vector<uint8_t> readable = store.data;
-    const uint64_t rounded = (uint64_t{Get32(readable, 16)} + 3) & ~uint64_t{3};
-    const auto end = static_cast<uint32_t>(std::min<uint64_t>(rounded, readable.size()));
-    std::memcpy(readable.data() + 16, &end, sizeof(end));
-    const auto source = vboard::DecodeVariableStore(readable);
-    const auto copy = vboard::DecodeVariableStore(converted.data);
-    if (!source || !copy) {
-        fuzz::Finding("a store the conversion read or wrote does not decode");
-    }
-    std::vector<vboard::StoreVariable> expected;
-    std::copy_if(source->begin(), source->end(), std::back_inserter(expected),
-                 [](const vboard::StoreVariable& v) { return v.state == 0x3F; });
-    if (!std::equal(expected.begin(), expected.end(), copy->begin(), copy->end(), SameVariable)) {
-        fuzz::Finding("the normal-format copy holds " + std::to_string(copy->size()) +
-                      " variables; the authenticated store has " + std::to_string(expected.size()) +
-                      " in state 0x3F, or they differ");
-    }
-    if (Get32(converted.data, 16) > converted.data.size()) {
-        fuzz::Finding("the normal-format copy's Size passes its HOB");
-    }
 }
 
 void Check(StatusCode status, bool recovery, const std::vector<vboard::HobRecord>& hobs,
@@ -121,7 +91,7 @@ void Check(StatusCode status, bool recovery, const std::vector<vboard::HobRecord
         if (!Named(*created[1], NORMAL_VARIABLE_STORE_GUID)) {
             fuzz::Finding("the conversion's HOB is not named as a normal-format store");
         }
-        CheckConversion(store, *created[1]);
+        fuzz::CheckStoreConversion(store, *created[1]);
     }
 }
 

@@ -7,18 +7,24 @@
 // HOBs one after the other: which GUID (the module's, or one it never uses), a length class
 // (empty, shorter than the record the module reads or builds, exact, longer, or any length) and
 // the contents. The boot must complete with no sanitizer report, no defect and within the
-// virtual-time bound.
+// virtual-time bound; after a recovery boot, the normal-format store the module built must hold
+// what the first authenticated store HOB, another module's or its own, holds
+// (CheckStoreConversion).
 //
 // The record sizes mirror the module's records on purpose: they only steer the input towards
 // the edges of each record.
 #include "Board.h"
 #include "FuzzChecks.h"
+#include "StoreConversionCheck.h"
 #include "guest/HostGuest.h"
 #include "pi/Guids.h"
+#include "pi/PiHob.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -87,15 +93,47 @@ vboard::Scenario Decode(FuzzedDataProvider& input) {
     return scenario;
 }
 
+bool Named(const vboard::HobRecord& hob, const Guid& guid) {
+    return hob.type == HOB_TYPE_GUID_EXTENSION && hob.guid &&
+           std::memcmp(&*hob.guid, &guid, sizeof(Guid)) == 0;
+}
+
+// The conversion reads the first HOB named as the authenticated store; the module's copy is the
+// first normal-format store among the HOBs after the earlier modules' (the hand-off HOB, then
+// the scenario's in order).
+void CheckConversion(const vboard::Scenario& scenario, const vboard::BootRecord& boot) {
+    const auto source = std::find_if(boot.hobs.begin(), boot.hobs.end(), [](const auto& hob) {
+        return Named(hob, AUTHENTICATED_VARIABLE_STORE_GUID);
+    });
+    const auto modules =
+        boot.hobs.begin() +
+        static_cast<std::ptrdiff_t>(std::min(boot.hobs.size(), 1 + scenario.hobs.size()));
+    const auto converted = std::find_if(modules, boot.hobs.end(), [](const auto& hob) {
+        return Named(hob, NORMAL_VARIABLE_STORE_GUID);
+    });
+    if (converted == boot.hobs.end()) {
+        return; // no store was built, or the one to convert holds no store header
+    }
+    if (source == boot.hobs.end()) {
+        fuzz::Finding("a normal-format store without an authenticated one to convert");
+    }
+    fuzz::CheckStoreConversion(*source, *converted);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
-    vboard::Board board(Decode(input));
+    const vboard::Scenario scenario = Decode(input);
+    vboard::Board board(scenario);
     // The watchdog ends the boot at the bound, so a wait with no bound is a defect within
     // seconds instead of a host loop until libFuzzer's timeout.
     board.bus().SetWatchdogNs(fuzz::BOOT_VIRTUAL_NS_BOUND);
     const auto guest = vboard::MakeHostGuest();
-    fuzz::CheckBoot(board.Boot(*guest));
+    const vboard::BootRecord boot = board.Boot(*guest);
+    fuzz::CheckBoot(boot);
+    if (scenario.bootMode == BOOT_IN_RECOVERY_MODE) {
+        CheckConversion(scenario, boot);
+    }
     return 0;
 }
