@@ -148,9 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const vboard::Scenario scenario = Decode(input, &path);
 
     vboard::Board board(scenario);
-    // The watchdog ends the boot at the bound, so a wait with no bound is a defect within
-    // seconds instead of a host loop until libFuzzer's timeout.
-    board.bus().SetWatchdogNs(fuzz::BOOT_VIRTUAL_NS_BOUND);
+    fuzz::PrepareFuzzedBoot(board.bus());
     const auto guest = vboard::MakeHostGuest();
     const vboard::BootRecord boot = board.Boot(*guest);
     fuzz::CheckBoot(boot);
