@@ -74,6 +74,12 @@ BOUNDED_WAIT_FUNCTION static ByteWait WaitByte(uint8_t* byte) {
 }
 
 StatusCode SmbusI2cRead(uint8_t offset, uint8_t count, uint8_t* buffer) {
+    // The host ends an I2C read by marking its last byte, so a read of no bytes would start a
+    // transaction that nothing ends: the controller would stay busy, and the next SMBus user
+    // (the memory code's SPD reads) would find it so. There is nothing to read.
+    if (count == 0) {
+        return STATUS_SUCCESS;
+    }
     IoWrite8(HOST_DATA0, 0);
     IoWrite8(HOST_DATA1, 0);
     IoWrite8(BLOCK_DATA, 0);

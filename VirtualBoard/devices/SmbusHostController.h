@@ -81,6 +81,8 @@ public:
     // Another agent holds the controller: host status bit 6 reads 1 until a 1 is written to it.
     void SetInUse() { status_ |= SMBUS_STATUS_IN_USE; }
 
+    // Whether a transaction is under way: started, and neither finished nor killed.
+    bool Running() const { return running_; }
     // Every transaction that went out on the bus, in order.
     const std::vector<SmbusTransaction>& Transactions() const { return transactions_; }
     // Host status reads answered while stuck.

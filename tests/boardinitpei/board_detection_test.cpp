@@ -3,6 +3,7 @@
 // and restore around the read, and a controller that never becomes idle.
 #include "PoweredBoard.h"
 #include "devices/BoardModels.h"
+#include "devices/SmbusHostController.h"
 #include "identification/BoardDetection.h"
 #include "identification/FruProductName.h"
 #include "identification/FruSmbus.h"
@@ -125,6 +126,8 @@ TEST_P(BoardDetection, FillsTheRecordFromTheMatchedRowOrTakesTheDefaultBoard) {
     EXPECT_EQ(record.Reserved7, 0xEE);
     EXPECT_EQ(powered.board.models().PostCodes(),
               c.unmatchedPostCode ? std::vector<uint16_t>{0xBD40} : std::vector<uint16_t>{});
+    EXPECT_FALSE(powered.board.models().smbusHost().Running())
+        << "the SMBus is left to its next user with no transaction under way";
 }
 
 TEST_P(BoardDetection, ReadsOnlyTheFourFieldsWithinTheNameBuffer) {
@@ -255,6 +258,20 @@ TEST(SmbusI2cRead, OneByteIsOneHandshakeOnTheHostRegisters) {
         EXPECT_EQ(accesses[i].address, expected[i].port);
         EXPECT_EQ(accesses[i].value, expected[i].value);
     }
+}
+
+// An I2C read ends only when the host marks its last byte: a read of no bytes (an empty product
+// name) would start a transaction nothing ends.
+TEST(SmbusI2cRead, ReadingNoBytesStartsNoTransaction) {
+    PoweredBoard powered;
+    PlaceController(powered);
+    const uint64_t start = powered.AccessCount();
+    uint8_t byte = 0x5A;
+    EXPECT_EQ(SmbusI2cRead(3, 0, &byte), STATUS_SUCCESS);
+    EXPECT_EQ(byte, 0x5A);
+    EXPECT_TRUE(powered.AccessesFrom(start).empty());
+    EXPECT_FALSE(powered.board.models().smbusHost().Running());
+    EXPECT_TRUE(powered.board.models().smbusHost().Transactions().empty());
 }
 
 TEST(SmbusI2cRead, NoAcknowledgeIsADeviceErrorThatTheNextReadClearsFirst) {

@@ -85,6 +85,18 @@ TEST_P(BoardIdentificationBoot, AnUnknownNameReportsBd40AndRunsAsTheDefaultBoard
     EXPECT_EQ(boot.record.mainSequenceStatus, STATUS_SUCCESS);
 }
 
+// An empty product name is read with no transaction: one that reads no bytes could never end,
+// and the SMBus would stay busy for the memory code's SPD reads.
+TEST_P(BoardIdentificationBoot, AnEmptyProductNameLeavesTheSmbusToTheMemoryCode) {
+    const ScenarioBoot boot = BootScenario(GetParam(), WithProduct(""));
+    EXPECT_EQ(PublishedPlatformInfo(boot.record), PlatformInfoBytes(0x42, 1));
+    EXPECT_EQ(UnmatchedPostCodes(boot.record), 1u);
+    EXPECT_EQ(boot.record.board.smbus.size(), 3u) << "header, manufacturer and name lengths";
+    ASSERT_TRUE(boot.record.memoryInit.has_value());
+    EXPECT_EQ(boot.record.memoryInit->disagreements, std::vector<std::string>{});
+    EXPECT_TRUE(boot.record.defects.empty());
+}
+
 TEST_P(BoardIdentificationBoot, WithoutAnEepromTheDefaultBoardComesWithoutAPostCode) {
     Scenario scenario = vboard::DefaultScenario();
     scenario.fru.present = false;
