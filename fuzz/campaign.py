@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""A fuzzing campaign over every libFuzzer target of the sanitized build.
+
+Each target fuzzes from its work corpus (build-sanitized/fuzz-work/<name>/corpus, seeded from the
+committed fuzz/corpus/<name>/ and kept between runs), one process per core, for the given seconds.
+Afterwards the work corpus is minimised with -merge=1 (the committed corpus is never written).
+Prints one row per target: executions, executions per second, libFuzzer's coverage (cov: edges,
+ft: features) and the findings it left (crash, timeout, leak and oom files).
+
+usage: campaign.py BUILD_DIR SOURCE_DIR SECONDS [TARGET...]
+"""
+
+import concurrent.futures
+import os
+import re
+import shutil
+import subprocess
+import sys
+from pathlib import Path
+
+FINDING_PREFIXES = ("crash-", "timeout-", "leak-", "oom-")
+# Seconds one input may take before libFuzzer reports it as a timeout (as the ctest run does).
+INPUT_TIMEOUT_SECONDS = 25
+
+
+def target_name(program: Path) -> str:
+    return program.name.removeprefix("boardinit-fuzz-")
+
+
+def seed_work_corpus(committed: Path, work: Path) -> None:
+    work.mkdir(parents=True, exist_ok=True)
+    if committed.is_dir():
+        for unit in committed.iterdir():
+            if unit.is_file() and not (work / unit.name).exists():
+                shutil.copyfile(unit, work / unit.name)
+
+
+def final_stats(log: str) -> dict:
+    stats = {}
+    for key, value in re.findall(r"^stat::(\w+):\s+(\d+)", log, re.MULTILINE):
+        stats[key] = int(value)
+    # Coverage from the last status line ("#123 NEW cov: 4567 ft: 8901 corp: ...").
+    status = re.findall(r"^#(\d+)\s+\w+\s+cov: (\d+) ft: (\d+)", log, re.MULTILINE)
+    if status:
+        runs, cov, ft = status[-1]
+        stats.setdefault("number_of_executed_units", int(runs))
+        stats["cov"] = int(cov)
+        stats["ft"] = int(ft)
+    return stats
+
+
+def run_target(program: Path, source: Path, build: Path, seconds: int) -> dict:
+    name = target_name(program)
+    work = build / "fuzz-work" / name
+    corpus = work / "corpus"
+    findings = work / "findings"
+    findings.mkdir(parents=True, exist_ok=True)
+    seed_work_corpus(source / "fuzz" / "corpus" / name, corpus)
+    options = [f"-max_total_time={seconds}", f"-timeout={INPUT_TIMEOUT_SECONDS}",
+               "-print_final_stats=1", f"-artifact_prefix={findings}/"]
+    dictionary = source / "fuzz" / "dict" / f"{name}.dict"
+    if dictionary.is_file():
+        options.append(f"-dict={dictionary}")
+    run = subprocess.run([str(program), *options, str(corpus)], stdout=subprocess.PIPE,
+                         stderr=subprocess.STDOUT, text=True, errors="replace")
+    (work / "last-run.log").write_text(run.stdout)
+
+    # Keep the units that add coverage, in place of the whole grown corpus.
+    merged = work / "corpus.merged"
+    shutil.rmtree(merged, ignore_errors=True)
+    merged.mkdir()
+    merge = subprocess.run([str(program), "-merge=1", f"-timeout={INPUT_TIMEOUT_SECONDS}",
+                            str(merged), str(corpus)], stdout=subprocess.PIPE,
+                           stderr=subprocess.STDOUT, text=True, errors="replace")
+    if merge.returncode == 0 and any(merged.iterdir()):
+        shutil.rmtree(corpus)
+        merged.rename(corpus)
+    else:
+        shutil.rmtree(merged, ignore_errors=True)
+
+    stats = final_stats(run.stdout)
+    stats["name"] = name
+    stats["status"] = run.returncode
+    stats["units"] = sum(1 for _ in corpus.iterdir())
+    stats["findings"] = sorted(str(f) for f in findings.iterdir()
+                               if f.name.startswith(FINDING_PREFIXES))
+    return stats
+
+
+def main() -> int:
+    if len(sys.argv) < 4:
+        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
+        return 2
+    build, source, seconds = Path(sys.argv[1]), Path(sys.argv[2]), int(sys.argv[3])
+    wanted = set(sys.argv[4:])
+    programs = sorted(p for p in (build / "bin").glob("boardinit-fuzz-*")
+                      if os.access(p, os.X_OK) and (not wanted or target_name(p) in wanted))
+    if not programs:
+        print(f"no fuzz targets in {build / 'bin'}", file=sys.stderr)
+        return 2
+    print(f"fuzzing {len(programs)} target(s) for {seconds} s each, "
+          f"{os.cpu_count()} at a time", flush=True)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count()) as pool:
+        results = list(pool.map(lambda p: run_target(p, source, build, seconds), programs))
+
+    header = f"{'target':<24} {'executions':>12} {'exec/s':>8} {'cov':>6} {'ft':>7} " \
+             f"{'corpus':>7}  findings"
+    print(header)
+    print("-" * len(header))
+    found = False
+    for r in results:
+        print(f"{r['name']:<24} {r.get('number_of_executed_units', 0):>12} "
+              f"{r.get('average_exec_per_sec', 0):>8} {r.get('cov', 0):>6} {r.get('ft', 0):>7} "
+              f"{r['units']:>7}  {len(r['findings'])}")
+        found = found or bool(r["findings"]) or r["status"] != 0
+    for r in results:
+        for finding in r["findings"]:
+            print(f"finding of {r['name']}: {finding}")
+        if r["status"] != 0 and not r["findings"]:
+            print(f"{r['name']} exited with {r['status']}: see "
+                  f"{build / 'fuzz-work' / r['name'] / 'last-run.log'}")
+    return 1 if found else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

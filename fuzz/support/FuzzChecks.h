@@ -1,0 +1,32 @@
+// What every fuzz target checks of a boot, and how a target reports what it found: a finding
+// aborts, so libFuzzer keeps the input that caused it.
+#pragma once
+
+#include "BootRecord.h"
+#include "compare/BackendBoot.h"
+#include "scenario/Scenario.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace fuzz {
+
+// Prints "boardinit-fuzz finding: <what>" to stderr and aborts, so libFuzzer keeps the input.
+[[noreturn]] void Finding(std::string_view what);
+
+// Virtual time a fuzzed whole boot may take: above every bounded wait the module has (the
+// longest legitimate boot is two 1,000,000-attempt SMBus waits, about 28 s), with room for the
+// shorter waits a scenario can make run out as well. A boot past it is a wait with no bound, or
+// a bound far beyond what the hardware needs.
+inline constexpr uint64_t BOOT_VIRTUAL_NS_BOUND = 60'000'000'000;
+
+// Finding() on any defect in the record (guest defect, unmapped access), on a boot whose
+// virtual time exceeds `boundNs`, and on a boot that did not reach the end of the entry point
+// without a platform reset.
+void CheckBoot(const vboard::BootRecord& boot, uint64_t boundNs = BOOT_VIRTUAL_NS_BOUND);
+
+// Boots on the host backend (vboard::BootOnHost) and CheckBoot()s it.
+vboard::Booted BootOnHostChecked(const vboard::Scenario& scenario,
+                                 const vboard::PowerOn& powerOn = {});
+
+} // namespace fuzz
