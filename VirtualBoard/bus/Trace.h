@@ -39,6 +39,9 @@ public:
     // Numbers the record, keeps it (while below capacity), feeds the sink and the digest.
     void Append(TraceRecord record);
     void SetSink(Sink sink) { sink_ = std::move(sink); }
+    // Keeps at most `capacity` records from now on (those kept already stay): a caller that
+    // looks at every record through a sink needs none kept.
+    void SetCapacity(uint64_t capacity) { capacity_ = capacity; }
 
     const std::vector<TraceRecord>& Records() const { return records_; }
     uint64_t Count() const { return count_; }
