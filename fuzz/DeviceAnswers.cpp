@@ -17,8 +17,9 @@
 // success where the status it read showed an error, or a timeout where the status showed done;
 // data other than what the data registers read; a FRU byte taken without byte done; an I2C write
 // that reports success after an abort was read or before the controller read as disabled; a
-// board identification that leaves no board or the SMBus controller enabled; a mode-1 read of a
-// whole SPD part that fails (single bytes may, the read may not).
+// FRU read or board identification that leaves a transaction holding the bus, or no board, or
+// the SMBus controller enabled; a mode-1 read of a whole SPD part that fails (single bytes may,
+// the read may not).
 //
 // Throughput: the holds of one script add up to at most 70,000 reads, past every wait's bound
 // of the memory services (5000 polls) and the I2C driver (its 80 ms deadline), and one step may
@@ -284,6 +285,9 @@ void CheckFruRead(fuzz::PoweredDeviceBoard& board, FuzzedDataProvider& in) {
         }
     }
     if (status == STATUS_SUCCESS) {
+        if (board.models().smbusHost().Running()) {
+            fuzz::Finding(call + " and left its transaction holding the bus");
+        }
         // No hold outlasts a million polls, so no byte's wait ran out: each arrived in order.
         if (blockReads.size() != count) {
             fuzz::Finding(call + " after " + std::to_string(blockReads.size()) + " bytes");
@@ -326,6 +330,10 @@ void CheckBoardDetection(fuzz::PoweredDeviceBoard& board) {
         (bus.MemRead(SMBUS_CONFIG + 0x40, 8) & 1) != 0 ||
         bus.MemRead(SMBUS_CONFIG + 0x20, 32) != (fuzz::SMBUS_IO_BASE | 1)) {
         fuzz::Finding("DetectBoard left the SMBus controller enabled or moved");
+    }
+    // Its answers here show no error, so every read ran to its last byte.
+    if (board.models().smbusHost().Running()) {
+        fuzz::Finding("DetectBoard left a transaction holding the SMBus");
     }
 }
 

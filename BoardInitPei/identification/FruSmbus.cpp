@@ -74,6 +74,13 @@ BOUNDED_WAIT_FUNCTION static ByteWait WaitByte(uint8_t* byte) {
 }
 
 StatusCode SmbusI2cRead(uint8_t offset, uint8_t count, uint8_t* buffer) {
+    // The controller's I2C read fetches bytes until one is flagged last. One of no bytes has no
+    // last byte to flag: once started it would hold the bus for good, and every later
+    // transaction (the memory code's SPD reads) would find the controller busy. An empty field
+    // (a product name of length 0) is read without a transaction.
+    if (count == 0) {
+        return STATUS_SUCCESS;
+    }
     IoWrite8(HOST_DATA0, 0);
     IoWrite8(HOST_DATA1, 0);
     IoWrite8(BLOCK_DATA, 0);

@@ -16,5 +16,6 @@ inline constexpr uint32_t SMBUS_POLL_STALL_US = 10;
 
 // Reads `count` bytes from EEPROM offset `offset` on into `buffer[0..count-1]`. A byte whose wait
 // runs out keeps what the buffer held. STATUS_TIMEOUT when the controller never became idle,
-// STATUS_DEVICE_ERROR when the EEPROM did not answer.
+// STATUS_DEVICE_ERROR when the EEPROM did not answer. A count of 0 reads nothing and touches no
+// register.
 [[nodiscard]] StatusCode SmbusI2cRead(uint8_t offset, uint8_t count, uint8_t* buffer);

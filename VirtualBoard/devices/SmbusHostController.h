@@ -90,6 +90,8 @@ public:
     void SetReadScript(ReadScript script) { script_ = std::move(script); }
     const ReadScript& readScript() const { return script_; }
 
+    // Whether a transaction holds the bus (an I2C read waits for its last byte, say).
+    bool Running() const { return running_; }
     // Every transaction that went out on the bus, in order.
     const std::vector<SmbusTransaction>& Transactions() const { return transactions_; }
     // Host status reads answered while stuck.

@@ -287,6 +287,27 @@ TEST(SmbusI2cRead, AControllerThatNeverBecomesIdleTimesOutAfterTheBoundedWait) {
     EXPECT_GE(powered.board.clock().Now() - startNs, uint64_t{SMBUS_POLL_LIMIT} * 10'000);
 }
 
+// An I2C read of no bytes would have no byte to flag as the last and hold the bus for good: it
+// is not started, and an empty product name leaves the controller free for the next transaction.
+TEST(SmbusI2cRead, OfNoBytesStartsNoTransactionAndAnEmptyNameLeavesTheBusFree) {
+    {
+        PoweredBoard powered;
+        PlaceController(powered);
+        const uint64_t start = powered.AccessCount();
+        uint8_t byte = 0x5A;
+        EXPECT_EQ(SmbusI2cRead(3, 0, &byte), STATUS_SUCCESS);
+        EXPECT_EQ(powered.AccessCount(), start);
+        EXPECT_EQ(byte, 0x5A);
+    }
+    PoweredBoard empty(WithFru(Named("")));
+    uint8_t name[FRU_NAME_BUFFER_SIZE] = {};
+    EXPECT_EQ(ReadFruProductName(name), STATUS_SUCCESS);
+    const auto& host = empty.board.models().smbusHost();
+    EXPECT_EQ(host.Transactions().size(), 3u) << "header, manufacturer and name lengths";
+    EXPECT_FALSE(host.Running());
+    EXPECT_EQ(name[0], 0);
+}
+
 // A target that stops handing out bytes: the byte whose wait runs out keeps what the buffer held
 // and the read goes on to its end, reporting success; the hung bus then holds the next read off.
 TEST(SmbusI2cRead, AByteThatNeverArrivesKeepsItsBufferByteAndTheReadGoesOn) {

@@ -1,6 +1,7 @@
 // Whole boots: board identification publishes the board of each product name, the default
 // board when the name is unknown or unreadable, the console of each strap case with its PCD
-// value, and a boot whose SMBus controller never becomes idle still completes.
+// value, an empty product name that leaves the SMBus free for the memory code, and a boot whose
+// SMBus controller never becomes idle still completes.
 #include "ScenarioBoot.h"
 #include "TraceMatch.h"
 #include "pi/Guids.h"
@@ -83,6 +84,17 @@ TEST_P(BoardIdentificationBoot, AnUnknownNameReportsBd40AndRunsAsTheDefaultBoard
     // One 16-bit write: 0x40 reaches port 0x80 and 0xBD port 0x81 together.
     EXPECT_EQ(CountMatching(boot.trace, IoWrite(16, 0x80, 0xBD40)), 1u);
     EXPECT_EQ(boot.record.mainSequenceStatus, STATUS_SUCCESS);
+}
+
+// An empty product name field (type/length 0xC0) matches no board; its read of no bytes must not
+// leave the SMBus held, or every SPD read of the memory code after it fails.
+TEST_P(BoardIdentificationBoot, AnEmptyProductNameRunsAsTheDefaultBoardAndFreesTheSmbus) {
+    const ScenarioBoot boot = BootScenario(GetParam(), WithProduct(""));
+    EXPECT_EQ(PublishedPlatformInfo(boot.record), PlatformInfoBytes(0x42, 1));
+    EXPECT_EQ(UnmatchedPostCodes(boot.record), 1u);
+    ASSERT_TRUE(boot.record.memoryInit.has_value());
+    EXPECT_EQ(boot.record.memoryInit->disagreements, std::vector<std::string>{});
+    EXPECT_TRUE(boot.record.defects.empty());
 }
 
 TEST_P(BoardIdentificationBoot, WithoutAnEepromTheDefaultBoardComesWithoutAPostCode) {
