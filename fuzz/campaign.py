@@ -3,11 +3,12 @@
 
 Each target fuzzes from its work corpus (build-sanitized/fuzz-work/<name>/corpus, seeded from the
 committed fuzz/corpus/<name>/ and kept between runs), one process per core, for the given seconds.
-Afterwards the work corpus is minimised with -merge=1 (the committed corpus is never written).
-Prints one row per target: executions, executions per second, libFuzzer's coverage (cov: edges,
-ft: features) and the findings it left (crash, timeout, leak and oom files).
+TARGET=N gives one target N processes (libFuzzer -fork=N). Afterwards the work corpus is
+minimised with -merge=1 (the committed corpus is never written). Prints one row per target:
+executions, executions per second, libFuzzer's coverage (cov: edges, ft: features), the work
+corpus's units and the findings it left (crash, timeout, leak and oom files).
 
-usage: campaign.py BUILD_DIR SOURCE_DIR SECONDS [TARGET...]
+usage: campaign.py BUILD_DIR SOURCE_DIR SECONDS [TARGET[=PROCESSES]...]
 """
 
 import concurrent.futures
@@ -35,21 +36,23 @@ def seed_work_corpus(committed: Path, work: Path) -> None:
                 shutil.copyfile(unit, work / unit.name)
 
 
-def final_stats(log: str) -> dict:
+def final_stats(log: str, seconds: int) -> dict:
     stats = {}
     for key, value in re.findall(r"^stat::(\w+):\s+(\d+)", log, re.MULTILINE):
         stats[key] = int(value)
-    # Coverage from the last status line ("#123 NEW cov: 4567 ft: 8901 corp: ...").
-    status = re.findall(r"^#(\d+)\s+\w+\s+cov: (\d+) ft: (\d+)", log, re.MULTILINE)
+    # Coverage from the last status line: "#123 NEW cov: 4567 ft: 8901 corp: ..." of one process,
+    # "#123: cov: 4567 ft: 8901 corp: ..." of the fork mode, which prints no final stats.
+    status = re.findall(r"^#(\d+):?\s+(?:\w+\s+)?cov: (\d+) ft: (\d+)", log, re.MULTILINE)
     if status:
         runs, cov, ft = status[-1]
         stats.setdefault("number_of_executed_units", int(runs))
+        stats.setdefault("average_exec_per_sec", int(runs) // max(seconds, 1))
         stats["cov"] = int(cov)
         stats["ft"] = int(ft)
     return stats
 
 
-def run_target(program: Path, source: Path, build: Path, seconds: int) -> dict:
+def run_target(program: Path, processes: int, source: Path, build: Path, seconds: int) -> dict:
     name = target_name(program)
     work = build / "fuzz-work" / name
     corpus = work / "corpus"
@@ -61,8 +64,10 @@ def run_target(program: Path, source: Path, build: Path, seconds: int) -> dict:
     dictionary = source / "fuzz" / "dict" / f"{name}.dict"
     if dictionary.is_file():
         options.append(f"-dict={dictionary}")
+    if processes > 1:
+        options.append(f"-fork={processes}")
     run = subprocess.run([str(program), *options, str(corpus)], stdout=subprocess.PIPE,
-                         stderr=subprocess.STDOUT, text=True, errors="replace")
+                         stderr=subprocess.STDOUT, text=True, errors="replace", cwd=work)
     (work / "last-run.log").write_text(run.stdout)
 
     # Keep the units that add coverage, in place of the whole grown corpus.
@@ -78,7 +83,7 @@ def run_target(program: Path, source: Path, build: Path, seconds: int) -> dict:
     else:
         shutil.rmtree(merged, ignore_errors=True)
 
-    stats = final_stats(run.stdout)
+    stats = final_stats(run.stdout, seconds)
     stats["name"] = name
     stats["status"] = run.returncode
     stats["units"] = sum(1 for _ in corpus.iterdir())
@@ -91,17 +96,25 @@ def main() -> int:
     if len(sys.argv) < 4:
         print(__doc__.strip().splitlines()[-1], file=sys.stderr)
         return 2
-    build, source, seconds = Path(sys.argv[1]), Path(sys.argv[2]), int(sys.argv[3])
-    wanted = set(sys.argv[4:])
+    build, source, seconds = Path(sys.argv[1]).resolve(), Path(sys.argv[2]).resolve(), \
+        int(sys.argv[3])
+    wanted = {}
+    for argument in sys.argv[4:]:
+        name, _, processes = argument.partition("=")
+        wanted[name] = int(processes or 1)
     programs = sorted(p for p in (build / "bin").glob("boardinit-fuzz-*")
                       if os.access(p, os.X_OK) and (not wanted or target_name(p) in wanted))
-    if not programs:
-        print(f"no fuzz targets in {build / 'bin'}", file=sys.stderr)
+    missing = set(wanted) - {target_name(p) for p in programs}
+    if not programs or missing:
+        print(f"no fuzz target {', '.join(sorted(missing)) or ''} in {build / 'bin'}",
+              file=sys.stderr)
         return 2
     print(f"fuzzing {len(programs)} target(s) for {seconds} s each, "
           f"{os.cpu_count()} at a time", flush=True)
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count()) as pool:
-        results = list(pool.map(lambda p: run_target(p, source, build, seconds), programs))
+        results = list(pool.map(
+            lambda p: run_target(p, wanted.get(target_name(p), 1), source, build, seconds),
+            programs))
 
     header = f"{'target':<24} {'executions':>12} {'exec/s':>8} {'cov':>6} {'ft':>7} " \
              f"{'corpus':>7}  findings"

@@ -95,9 +95,16 @@ StatusCode SmbusI2cRead(uint8_t offset, uint8_t count, uint8_t* buffer) {
     IoWrite8(HOST_DATA1, offset);
     IoWrite8(HOST_CONTROL, SMBUS_CONTROL_START_I2C_READ);
     for (uint32_t index = 0; index < count; ++index) {
-        // A byte that never arrives leaves its buffer byte alone; the read goes on.
-        if (WaitByte(&buffer[index]) == ByteWait::Error) {
+        // A byte that never arrives ends the read as a time-out, leaving its buffer byte alone:
+        // going on would wait the whole bound again for every byte left (a stretched clock
+        // stays stretched), and the bytes read would be reported as the EEPROM's although some
+        // never came.
+        const ByteWait wait = WaitByte(&buffer[index]);
+        if (wait == ByteWait::Error) {
             return STATUS_DEVICE_ERROR;
+        }
+        if (wait == ByteWait::TimedOut) {
+            return STATUS_TIMEOUT;
         }
         if (index + 1 == count) {
             IoOr8(HOST_CONTROL, SMBUS_CONTROL_LAST_BYTE);

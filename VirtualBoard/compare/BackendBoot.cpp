@@ -8,21 +8,18 @@
 
 namespace vboard {
 
-Booted BootWith(const Scenario& scenario, const GuestMaker& make, const PowerOn& powerOn) {
-    Board board(scenario);
-    if (powerOn) {
-        powerOn(board.models());
-    }
-    const std::unique_ptr<Guest> guest = make(board.bus());
+namespace {
+
+Booted BootOnBoard(Board& board, Guest& guest) {
     Booted booted;
-    booted.record = board.Boot(*guest);
+    booted.record = board.Boot(guest);
     booted.trace = board.trace().Records();
     booted.digest = board.trace().Digest();
     const uint32_t pool = booted.record.poolBase;
     std::map<uint32_t, std::string> names;
     for (const PpiRecord& ppi : booted.record.ppis) {
         for (const uint32_t address : {ppi.descriptor, ppi.interface}) {
-            const std::string function = guest->ModuleFunctionAt(address);
+            const std::string function = guest.ModuleFunctionAt(address);
             names[address] = !function.empty() ? function
                              : address - pool < PEI_POOL_SIZE
                                  ? "pool+" + std::to_string(address - pool)
@@ -31,6 +28,25 @@ Booted BootWith(const Scenario& scenario, const GuestMaker& make, const PowerOn&
     }
     booted.normalise = [names](uint32_t address) { return names.at(address); };
     return booted;
+}
+
+} // namespace
+
+Booted BootWith(const Scenario& scenario, const GuestMaker& make, const PowerOn& powerOn) {
+    Board board(scenario);
+    if (powerOn) {
+        powerOn(board.models());
+    }
+    const std::unique_ptr<Guest> guest = make(board.bus());
+    return BootOnBoard(board, *guest);
+}
+
+Booted BootOn(const Scenario& scenario, const GuestFor& guestFor, const PowerOn& powerOn) {
+    Board board(scenario);
+    if (powerOn) {
+        powerOn(board.models());
+    }
+    return BootOnBoard(board, guestFor(board.bus()));
 }
 
 Booted BootOnHost(const Scenario& scenario, const PowerOn& powerOn) {

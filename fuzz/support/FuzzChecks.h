@@ -14,10 +14,12 @@ namespace fuzz {
 // Prints "boardinit-fuzz finding: <what>" to stderr and aborts, so libFuzzer keeps the input.
 [[noreturn]] void Finding(std::string_view what);
 
-// Virtual time a fuzzed whole boot may take: above every bounded wait the module has (the
-// longest legitimate boot is two 1,000,000-attempt SMBus waits, about 28 s), with room for the
-// shorter waits a scenario can make run out as well. A boot past it is a wait with no bound, or
-// a bound far beyond what the hardware needs.
+// Virtual time a fuzzed whole boot may take: above every bounded wait the module has. The longest
+// legitimate boot makes three 1,000,000-attempt SMBus waits of about 14 s run out (a target that
+// stops handing out bytes after the first: that byte's wait, then the idle wait of each of the
+// two reads after it), about 42 s; the bound leaves room for the shorter waits a scenario can
+// make run out as well. A boot past it waits without a bound, or far beyond what the hardware
+// needs; the boot helpers' watchdog ends it at the bound.
 inline constexpr uint64_t BOOT_VIRTUAL_NS_BOUND = 60'000'000'000;
 
 // Finding() on any defect in the record (guest defect, unmapped access), on a boot whose

@@ -308,20 +308,26 @@ TEST(SmbusI2cRead, OfNoBytesStartsNoTransactionAndAnEmptyNameLeavesTheBusFree) {
     EXPECT_EQ(name[0], 0);
 }
 
-// A target that stops handing out bytes: the byte whose wait runs out keeps what the buffer held
-// and the read goes on to its end, reporting success; the hung bus then holds the next read off.
-TEST(SmbusI2cRead, AByteThatNeverArrivesKeepsItsBufferByteAndTheReadGoesOn) {
+// A target that stops handing out bytes: the byte whose wait runs out ends the read as a time-out
+// after one bound, and it and the bytes after it keep what the buffer held; the hung bus then holds
+// the next read off.
+TEST(SmbusI2cRead, AByteThatNeverArrivesEndsTheReadAsATimeOutAfterOneWait) {
     Scenario scenario = vboard::DefaultScenario();
     scenario.smbusByteDoneLimit = 1;
     PoweredBoard powered(scenario);
     PlaceController(powered);
-    std::array<uint8_t, 2> bytes = {0xA5, 0x5A};
+    std::array<uint8_t, 4> bytes = {0xA5, 0x5A, 0x5B, 0x5C};
     const uint64_t readNs = powered.board.clock().Now();
-    EXPECT_EQ(SmbusI2cRead(0, 2, bytes.data()), STATUS_SUCCESS);
+    EXPECT_EQ(SmbusI2cRead(0, 4, bytes.data()), STATUS_TIMEOUT);
     EXPECT_EQ(bytes[0], 0x01) << "the common header's format version";
     EXPECT_EQ(bytes[1], 0x5A) << "the byte that never came keeps the buffer's value";
-    // The second byte's wait ran its full bound: 10 us of virtual time per attempt.
-    EXPECT_GE(powered.board.clock().Now() - readNs, uint64_t{SMBUS_POLL_LIMIT} * 10'000);
+    EXPECT_EQ(bytes[2], 0x5B);
+    EXPECT_EQ(bytes[3], 0x5C);
+    // The second byte's wait ran its full bound, 10 us of virtual time per attempt, and no byte
+    // after it was waited for.
+    const uint64_t readTakenNs = powered.board.clock().Now() - readNs;
+    EXPECT_GE(readTakenNs, uint64_t{SMBUS_POLL_LIMIT} * 10'000);
+    EXPECT_LT(readTakenNs, uint64_t{SMBUS_POLL_LIMIT} * 2 * 10'000);
     const uint64_t startNs = powered.board.clock().Now();
     uint8_t byte = 0x77;
     EXPECT_EQ(SmbusI2cRead(3, 1, &byte), STATUS_TIMEOUT);

@@ -184,6 +184,27 @@ TEST_P(BoardIdentificationBoot, AnSmbusThatNothingDecodesCostsOneIdleWaitThatRun
     EXPECT_EQ(boot.record.waits[0].virtualNs, 13'999'999'000u);
 }
 
+// The default board's name read takes 15 bytes after three one-byte reads; the target stops
+// handing out bytes at the name's sixth. One byte wait runs out, the read ends there, and the
+// default board follows (found by the scenario fuzz target: the read used to go on and wait the
+// bound again for each of the ten bytes left, over two minutes of virtual time).
+TEST_P(BoardIdentificationBoot, ATargetThatStopsSendingEndsTheNameReadAtTheFirstLostByte) {
+    Scenario scenario = vboard::DefaultScenario();
+    scenario.smbusByteDoneLimit = 3 + 5;
+    const ScenarioBoot boot = BootScenario(GetParam(), scenario);
+    EXPECT_TRUE(boot.record.defects.empty());
+    EXPECT_EQ(boot.record.mainSequenceStatus, STATUS_SUCCESS);
+    EXPECT_EQ(PublishedPlatformInfo(boot.record), PlatformInfoBytes(0x42, 1));
+    EXPECT_EQ(UnmatchedPostCodes(boot.record), 0u) << "no name was read, so none mismatched";
+    ASSERT_EQ(boot.record.board.smbus.size(), 4u);
+    EXPECT_EQ(boot.record.board.smbus[3].bytesRead.size(), 5u);
+    ASSERT_EQ(boot.record.waits.size(), 1u);
+    EXPECT_EQ(boot.record.waits[0].function, "WaitByte");
+    EXPECT_EQ(boot.record.waits[0].attempts, 1'000'000u);
+    EXPECT_EQ(boot.record.waits[0].outcome, vboard::WaitOutcome::RanOut);
+    EXPECT_LT(boot.record.virtualTimeNs, 2 * boot.record.waits[0].virtualNs);
+}
+
 TEST_P(BoardIdentificationBoot, ABoardControllerNeverReadyCostsTwoReadyWaits) {
     Scenario scenario = vboard::DefaultScenario();
     scenario.boardController.ready = false;
