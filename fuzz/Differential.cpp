@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::DecodeScenario(data, size, fuzz::DecodeOptions{.lengthyWaits = false});
     const vboard::Booted host = fuzz::BootOnHostChecked(scenario);
     const vboard::Booted image = vboard::BootOn(scenario, [](vboard::Bus& bus) -> vboard::Guest& {
-        bus.SetWatchdogNs(fuzz::BOOT_VIRTUAL_NS_BOUND);
+        fuzz::PrepareFuzzedBoot(bus);
         return guests.For(bus, vboard::MODULE_XIP_BASES[0]);
     });
     fuzz::CheckBoot(image.record);

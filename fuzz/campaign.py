@@ -64,6 +64,10 @@ def run_target(program: Path, processes: int, source: Path, build: Path, seconds
     dictionary = source / "fuzz" / "dict" / f"{name}.dict"
     if dictionary.is_file():
         options.append(f"-dict={dictionary}")
+    # The target's own options (boardinit_add_fuzz_target's OPTIONS).
+    own = program.with_name(program.name + ".options")
+    if own.is_file():
+        options += own.read_text().split()
     if processes > 1:
         options.append(f"-fork={processes}")
     run = subprocess.run([str(program), *options, str(corpus)], stdout=subprocess.PIPE,
@@ -75,6 +79,7 @@ def run_target(program: Path, processes: int, source: Path, build: Path, seconds
     shutil.rmtree(merged, ignore_errors=True)
     merged.mkdir()
     merge = subprocess.run([str(program), "-merge=1", f"-timeout={INPUT_TIMEOUT_SECONDS}",
+                            *(own.read_text().split() if own.is_file() else []),
                             str(merged), str(corpus)], stdout=subprocess.PIPE,
                            stderr=subprocess.STDOUT, text=True, errors="replace")
     if merge.returncode == 0 and any(merged.iterdir()):
@@ -103,7 +108,8 @@ def main() -> int:
         name, _, processes = argument.partition("=")
         wanted[name] = int(processes or 1)
     programs = sorted(p for p in (build / "bin").glob("boardinit-fuzz-*")
-                      if os.access(p, os.X_OK) and (not wanted or target_name(p) in wanted))
+                      if p.suffix == "" and os.access(p, os.X_OK)
+                      and (not wanted or target_name(p) in wanted))
     missing = set(wanted) - {target_name(p) for p in programs}
     if not programs or missing:
         print(f"no fuzz target {', '.join(sorted(missing)) or ''} in {build / 'bin'}",

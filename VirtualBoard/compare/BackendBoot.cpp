@@ -10,7 +10,8 @@ namespace vboard {
 
 namespace {
 
-Booted BootOnBoard(Board& board, Guest& guest) {
+// The boot of `board`, powered on, on `guest`.
+Booted BootOn(Board& board, Guest& guest) {
     Booted booted;
     booted.record = board.Boot(guest);
     booted.trace = board.trace().Records();
@@ -38,7 +39,7 @@ Booted BootWith(const Scenario& scenario, const GuestMaker& make, const PowerOn&
         powerOn(board.models());
     }
     const std::unique_ptr<Guest> guest = make(board.bus());
-    return BootOnBoard(board, *guest);
+    return BootOn(board, *guest);
 }
 
 Booted BootOn(const Scenario& scenario, const GuestFor& guestFor, const PowerOn& powerOn) {
@@ -46,7 +47,7 @@ Booted BootOn(const Scenario& scenario, const GuestFor& guestFor, const PowerOn&
     if (powerOn) {
         powerOn(board.models());
     }
-    return BootOnBoard(board, guestFor(board.bus()));
+    return BootOn(board, guestFor(board.bus()));
 }
 
 Booted BootOnHost(const Scenario& scenario, const PowerOn& powerOn) {

@@ -1,5 +1,6 @@
 #include "firmware-volume/FirmwareVolumeBuilder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <numeric>
 #include <stdexcept>
@@ -146,8 +147,9 @@ void PutFile(std::vector<uint8_t>& volume, size_t at, const FirmwareFile& file) 
     fileHeader.SizeAndState =
         static_cast<uint32_t>(FFS_SIZE.Value(size) | FFS_FILE_STATE.Value(VALID_FILE_STATE));
     Put(volume, at, fileHeader);
-    std::memcpy(volume.data() + at + sizeof(FfsFileHeader), file.contents.data(),
-                file.contents.size());
+    // A file may be empty (its contents' data() is then null, which memcpy may not be given).
+    std::copy(file.contents.begin(), file.contents.end(),
+              volume.begin() + static_cast<std::ptrdiff_t>(at + sizeof(FfsFileHeader)));
 }
 
 } // namespace

@@ -15,6 +15,11 @@ void Finding(std::string_view what) {
     std::abort();
 }
 
+void PrepareFuzzedBoot(vboard::Bus& bus) {
+    bus.SetWatchdogNs(BOOT_VIRTUAL_NS_BOUND);
+    bus.trace().SetCapacity(FUZZED_TRACE_RECORDS);
+}
+
 void CheckBoot(const vboard::BootRecord& boot, uint64_t boundNs) {
     if (!boot.defects.empty()) {
         std::string all = "the " + boot.backend + " boot has " +
@@ -36,12 +41,10 @@ void CheckBoot(const vboard::BootRecord& boot, uint64_t boundNs) {
 }
 
 vboard::Booted BootOnHostChecked(const vboard::Scenario& scenario, const vboard::PowerOn& powerOn) {
-    // The watchdog ends a boot at the bound, so an unbounded wait is a defect within seconds
-    // rather than a host loop until libFuzzer's timeout.
     vboard::Booted booted = vboard::BootWith(
         scenario,
         [](vboard::Bus& bus) {
-            bus.SetWatchdogNs(BOOT_VIRTUAL_NS_BOUND);
+            PrepareFuzzedBoot(bus);
             return vboard::MakeHostGuest();
         },
         powerOn);

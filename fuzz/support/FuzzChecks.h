@@ -3,6 +3,7 @@
 #pragma once
 
 #include "BootRecord.h"
+#include "bus/Bus.h"
 #include "compare/BackendBoot.h"
 #include "scenario/Scenario.h"
 
@@ -21,6 +22,16 @@ namespace fuzz {
 // make run out as well. A boot past it waits without a bound, or far beyond what the hardware
 // needs; the boot helpers' watchdog ends it at the bound.
 inline constexpr uint64_t BOOT_VIRTUAL_NS_BOUND = 60'000'000'000;
+
+// The trace records a fuzzed boot keeps: a default boot makes about 1,800 accesses, and a boot
+// whose waits run out millions, which kept would cost more time than the boot (the digest still
+// covers every record, so comparisons of two boots stay exact).
+inline constexpr uint64_t FUZZED_TRACE_RECORDS = 65'536;
+
+// Readies the bus of a fuzzed boot before the module runs: the watchdog ends the boot at
+// BOOT_VIRTUAL_NS_BOUND (an unbounded wait is a defect within seconds, not a host loop until
+// libFuzzer's timeout) and the trace keeps FUZZED_TRACE_RECORDS.
+void PrepareFuzzedBoot(vboard::Bus& bus);
 
 // Finding() on any defect in the record (guest defect, unmapped access), on a boot whose
 // virtual time exceeds `boundNs`, and on a boot that did not reach the end of the entry point

@@ -528,6 +528,10 @@ void LengthyWaits(Io& io, Scenario& s) {
         io.template Int<int32_t>(s.me.busyReads, -1, std::numeric_limits<int32_t>::max());
     }
     Flag(io, s.memory.rtc.updateStuck);
+    // A pending TCO event makes the module run the TCO timer out once: over a second of 10 ms
+    // stalls, each a loop of time-stamp reads.
+    Flag(io, s.pch.tcoSmiStatus);
+    Flag(io, s.pch.tcoTimerStuck);
 }
 
 template <typename Io>
@@ -594,9 +598,7 @@ void Part(Io& io, ScenarioPart part, Scenario& s) {
         Flag(io, s.pch.basesUnplaced);
         Ints(io, std::span<uint32_t>(s.pch.lpcGeneric), 0u, UINT32_MAX);
         Flag(io, s.pch.tcoLocked);
-        Flag(io, s.pch.tcoSmiStatus);
         Flag(io, s.pch.tcoSecondTimeout);
-        Flag(io, s.pch.tcoTimerStuck);
         break;
     case ScenarioPart::PchLan:
         io.template Int<uint32_t>(s.pch.lanStrap, 0, UINT32_MAX);

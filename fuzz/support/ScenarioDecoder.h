@@ -18,12 +18,13 @@
 namespace fuzz {
 
 struct DecodeOptions {
-    // Whether the decoder may state the knobs that make one of the module's waits of about ten
-    // seconds run to its end (ScenarioPart::LengthyWaits): an SMBus controller stuck busy, a
-    // target that stops handing out bytes, no SMBus function, a management engine busy for more
-    // than a few reads, an RTC update that never ends. Each costs the host seconds (a million
-    // polls), so with false they keep the default board's values and a boot stays short. The
-    // other stuck devices (board controller, P2SB, I2C controller, TCO timer, mailboxes, the
+    // Whether the decoder may state the knobs that make one of the module's waits of a second
+    // or more run to its end (ScenarioPart::LengthyWaits): an SMBus controller stuck busy, a
+    // target that stops handing out bytes, no SMBus function (each a million polls), a
+    // management engine busy for more than a few reads, an RTC update that never ends, a pending
+    // TCO event (the TCO timer run once, stuck or not). Each costs the host from a tenth of a
+    // second to seconds, so with false they keep the default board's values and a boot stays
+    // short. The other stuck devices (board controller, P2SB, I2C controller, mailboxes, the
     // memory code's SMBus) give up within milliseconds and are always decoded.
     bool lengthyWaits = true;
 };

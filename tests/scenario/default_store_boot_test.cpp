@@ -106,6 +106,13 @@ DefaultsScenario NoFile() {
     return defaults;
 }
 
+// A defaults file with no sections at all: its 24-byte header alone.
+DefaultsScenario EmptyFile() {
+    DefaultsScenario defaults;
+    defaults.raw = std::vector<uint8_t>{};
+    return defaults;
+}
+
 enum class Store { None, Built, Unfindable };
 
 struct StoreCase {
@@ -149,6 +156,7 @@ const StoreCase CASES[] = {
      .variables = {{u"PciePwrMgmt", {0x00}}, {u"OsProfile", {0, 0}}},
      .converted = std::vector<std::u16string>{u"PciePwrMgmt", u"OsProfile"}},
     {.name = "NoDefaultsFile", .defaults = NoFile(), .store = Store::None},
+    {.name = "EmptyDefaultsFile", .defaults = EmptyFile(), .store = Store::None},
     {.name = "FullConfigurationBuildsNoStore",
      .defaults = TwoSections(),
      .mode = BOOT_WITH_FULL_CONFIGURATION,
