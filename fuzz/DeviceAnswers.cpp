@@ -44,15 +44,15 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
-#include <cstdio>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
+using fuzz::Hex;
 using vboard::AccessDir;
 using vboard::AccessKind;
 using vboard::ScriptedRead;
@@ -71,12 +71,6 @@ constexpr uint8_t SPD_SLOT_0_ADDRESS = 0xA0; // a DDR4 module there for the SPD 
 constexpr uint32_t SHORT_HOLDS = 224;
 constexpr uint32_t LONG_HOLDS[] = {250, 999, 1000, 1001, 4999, 5000, 5001, 65536};
 static_assert(SHORT_HOLDS + 3 * std::size(LONG_HOLDS) == 248);
-
-std::string Hex(uint64_t value) {
-    char text[24];
-    std::snprintf(text, sizeof(text), "0x%llX", static_cast<unsigned long long>(value));
-    return text;
-}
 
 // A script for a device whose registers the module reads at `offsets` (any other offset in
 // `span` now and then). Its holds add up to at most `budget` reads, so that an input costs at
@@ -111,6 +105,7 @@ std::vector<ScriptedRead> ScriptFrom(FuzzedDataProvider& in, const std::vector<u
     return steps;
 }
 
+// The registers the module reads, the polled ones more often than the others.
 const std::vector<uint32_t> SMBUS_READ_PORTS = {
     SMBUS_HOST_STATUS, SMBUS_HOST_STATUS, SMBUS_HOST_STATUS,        SMBUS_HOST_CONTROL,
     SMBUS_HOST_DATA0,  SMBUS_HOST_DATA1,  vboard::SMBUS_BLOCK_DATA, SMBUS_AUX_STATUS};
@@ -125,11 +120,9 @@ const std::vector<uint32_t> I2C_READ_REGISTERS = {
 struct Accesses {
     const std::vector<TraceRecord>& all;
 
-    std::vector<const TraceRecord*> Of(AccessKind kind, AccessDir dir, uint32_t address,
-                                       size_t from = 0) const {
+    std::vector<const TraceRecord*> Of(AccessKind kind, AccessDir dir, uint32_t address) const {
         std::vector<const TraceRecord*> found;
-        for (size_t i = from; i < all.size(); ++i) {
-            const TraceRecord& r = all[i];
+        for (const TraceRecord& r : all) {
             if (r.kind == kind && r.dir == dir && r.address == address) {
                 found.push_back(&r);
             }

@@ -23,13 +23,14 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace {
+
+using fuzz::Hex;
 
 constexpr uint64_t CALL_BOUND_NS = 1'000'000'000;
 constexpr size_t MAX_CALLS = 6;
@@ -72,12 +73,6 @@ struct Parts {
         return part->ByteAt(static_cast<uint8_t>(offset >> 8), static_cast<uint8_t>(offset));
     }
 };
-
-std::string Hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof(text), "0x%X", value);
-    return text;
-}
 
 vboard::Scenario ScenarioFrom(FuzzedDataProvider& in) {
     vboard::Scenario scenario = vboard::DefaultScenario();

@@ -15,6 +15,7 @@
 #include "scenario/Scenario.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -25,6 +26,13 @@
 namespace fuzz {
 
 inline constexpr uint16_t SMBUS_IO_BASE = 0xEFA0;
+
+// A register value or status as the findings print it.
+inline std::string Hex(uint64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof(text), "0x%llX", static_cast<unsigned long long>(value));
+    return text;
+}
 
 // The scenario's TSC rate handed to the module as if an earlier stage had measured it.
 inline void KnowTscFrequency(vboard::Scenario& scenario) {
