@@ -21,10 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const vboard::Scenario scenario =
         fuzz::DecodeScenario(data, size, fuzz::DecodeOptions{.lengthyWaits = false});
     const vboard::Booted host = fuzz::BootOnHostChecked(scenario);
-    const vboard::Booted image = vboard::BootOn(scenario, [](vboard::Bus& bus) -> vboard::Guest& {
-        fuzz::PrepareFuzzedBoot(bus);
-        return guests.For(bus, vboard::MODULE_XIP_BASES[0]);
-    });
+    const vboard::Booted image =
+        vboard::BootOnGuest(scenario, [](vboard::Bus& bus) -> vboard::Guest& {
+            fuzz::PrepareFuzzedBoot(bus);
+            return guests.For(bus, vboard::MODULE_XIP_BASES[0]);
+        });
     fuzz::CheckBoot(image.record);
     std::string differences;
     for (const std::string& difference : vboard::BootDifferences(image, host)) {

@@ -42,7 +42,7 @@ Booted BootWith(const Scenario& scenario, const GuestMaker& make, const PowerOn&
     return BootOn(board, *guest);
 }
 
-Booted BootOn(const Scenario& scenario, const GuestFor& guestFor, const PowerOn& powerOn) {
+Booted BootOnGuest(const Scenario& scenario, const GuestFor& guestFor, const PowerOn& powerOn) {
     Board board(scenario);
     if (powerOn) {
         powerOn(board.models());
