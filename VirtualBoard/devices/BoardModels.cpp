@@ -67,6 +67,7 @@ BoardModels::BoardModels(const Scenario& scenario, Clock& clock)
     smbusHost_.SetStuckBusy(scenario.smbusStuckBusy);
     smbusHost_.SetByteDoneLimit(scenario.smbusByteDoneLimit);
     smbusHost_.SetDataTransactionsHang(scenario.memory.smbusHang);
+    smbusHost_.SetReadScript(ReadScript(scenario.smbusReadScript));
     const RtcScenario& rtc = scenario.memory.rtc;
     rtc_.SetTime(rtc.year, rtc.month, rtc.day, rtc.hours, rtc.minutes, rtc.seconds);
     rtc_.SetUpdateStuck(rtc.updateStuck);

@@ -125,11 +125,23 @@ struct GpioScenario {
     bool sidebandBusy = false; // the P2SB's message interface never leaves busy
 };
 
+// One step of a device's scripted register answers (devices/ReadScript.h): for `reads` reads of
+// the register at `offset` (every later read without a count), the bits in `mask` read as in
+// `value`, whatever the model holds.
+struct ScriptedRead {
+    uint32_t offset = 0;           // the register, as the device decodes it
+    uint64_t mask = 0;             // the bits replaced
+    uint64_t value = 0;            // their value (bits outside `mask` are ignored)
+    std::optional<uint32_t> reads; // reads it holds for; none: every later read
+};
+
 // Serial-I/O I2C controller 4 and the GPIO expanders behind it.
 struct I2cScenario {
     bool present = true;       // the controller answers (configuration space and registers)
     bool disableStuck = false; // once enabled, its enable status never reports it disabled again
     std::vector<uint8_t> expanders = {0x22, 0x23}; // 7-bit addresses at which an expander answers
+    // Scripted answers of the host controller's registers (offsets from BAR0, 32-bit reads).
+    std::vector<ScriptedRead> readScript;
 };
 
 // The processor: its identity, what GETSEC reports and the MSRs that differ from power-on.
@@ -240,6 +252,8 @@ struct Scenario {
     // After this many received bytes the controller signals byte done no more and stays busy, as
     // when a target stretches the clock for good.
     std::optional<uint32_t> smbusByteDoneLimit;
+    // Scripted answers of the SMBus host controller's ports (offsets from its I/O base).
+    std::vector<ScriptedRead> smbusReadScript;
     // The board's FRU EEPROM (read by board identification).
     FruScenario fru;
     // The board controller's strap window.

@@ -304,6 +304,17 @@ TEST(SmbusI2cRead, AControllerThatNeverBecomesIdleTimesOutAfterTheBoundedWait) {
     EXPECT_GE(powered.board.clock().Now() - startNs, uint64_t{SMBUS_POLL_LIMIT} * 10'000);
 }
 
+// An empty product name is read without a transaction, so the controller stays free for the next.
+TEST(SmbusI2cRead, AnEmptyProductNameLeavesTheBusFree) {
+    PoweredBoard empty(WithFru(Named("")));
+    uint8_t name[FRU_NAME_BUFFER_SIZE] = {};
+    EXPECT_EQ(ReadFruProductName(name), STATUS_SUCCESS);
+    const auto& host = empty.board.models().smbusHost();
+    EXPECT_EQ(host.Transactions().size(), 3u) << "header, manufacturer and name lengths";
+    EXPECT_FALSE(host.Running());
+    EXPECT_EQ(name[0], 0);
+}
+
 // A target that stops handing out bytes: the byte whose wait runs out ends the read as a time-out
 // after one bound, and it and the bytes after it keep what the buffer held; the hung bus then holds
 // the next read off.

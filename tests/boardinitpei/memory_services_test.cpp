@@ -5,10 +5,14 @@
 #include "memory/MemoryInitServices.h"
 #include "memory/SmbusServices.h"
 #include "memory/SpdRead.h"
+#include "memorycode/SpdReadExpectation.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <optional>
+#include <span>
 #include <vector>
 
 namespace {
@@ -185,6 +189,37 @@ TEST(ReadSpd, ReadsTheRowsOfItsModeFromTheTableOfTheDramType) {
     EXPECT_EQ(buffer[20], 20 ^ 0x5A);
     const SpdRangeEntry refused[] = {{500, 511, 0x02, {}}};
     EXPECT_EQ(ReadSpd(1, SPD_ADDRESS, buffer.data(), other, 8, other, 8, refused, 8), 0u);
+}
+
+// The mode's bit is bit (mode AND 31) of a row's mask, on the module's side and in the memory
+// code's own account of the read: mode 33 reads mode 1's rows, mode 32 mode 0's without the
+// profile check, mode 39 rows of bit 7 and mode 40 none.
+TEST(ReadSpd, TakesTheModeBitModulo32AndAgreesWithTheMemoryCodesAccount) {
+    const std::vector<uint8_t> image = PatternedSpd(0x0C);
+    const SpdRangeEntry rows[] = {{384, 387, 0x01, {}}, {10, 11, 0x02, {}}, {20, 21, 0x80, {}}};
+    const vboard::SpdReadRow expectedRows[] = {{384, 387, 0x01}, {10, 11, 0x02}, {20, 21, 0x80}};
+    const std::span<const vboard::SpdReadRow> tables[3] = {expectedRows, expectedRows,
+                                                           expectedRows};
+    const vboard::SpdByteSource source = [&](uint32_t offset) {
+        return std::optional<uint8_t>(image[offset]);
+    };
+    struct Case {
+        uint32_t mode;
+        uint32_t firstRead; // the first offset of the first row read (as the part holds it), or 0
+    };
+    for (const Case c : {Case{1, 10}, Case{33, 10}, Case{32, 384}, Case{39, 20}, Case{40, 0}}) {
+        SmbusBoard powered(WithSpd(image));
+        std::array<uint8_t, 512> buffer{};
+        EXPECT_EQ(ReadSpd(c.mode, SPD_ADDRESS, buffer.data(), rows, sizeof(rows), rows,
+                          sizeof(rows), rows, sizeof(rows)),
+                  1u)
+            << c.mode;
+        const vboard::SpdReadOutcome expected = vboard::ExpectedSpdRead(c.mode, source, tables);
+        EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), expected.buffer.begin())) << c.mode;
+        if (c.firstRead != 0) {
+            EXPECT_EQ(buffer[c.firstRead], image[c.firstRead]) << c.mode;
+        }
+    }
 }
 
 TEST(SmbusExecute, SendsTheAddressWordAsSlaveAddressCommandAndProtocol) {

@@ -1,6 +1,7 @@
 // Whole boots: board identification publishes the board of each product name, the default
 // board when the name is unknown or unreadable, the console of each strap case with its PCD
-// value, and a boot whose SMBus controller never becomes idle still completes.
+// value, an empty product name that leaves the SMBus free for the memory code, and a boot whose
+// SMBus controller never becomes idle still completes.
 #include "ScenarioBoot.h"
 #include "TraceMatch.h"
 #include "pi/Guids.h"
