@@ -37,6 +37,7 @@ constexpr size_t MAX_DEFAULTS_SECTIONS = 4;
 constexpr size_t MAX_PAIRS = 6; // profiles or deltas of one section
 constexpr size_t MAX_PADS = 8;
 constexpr size_t MAX_MSRS = 6;
+constexpr size_t MAX_ABSENT_PCI_FUNCTIONS = 8;
 constexpr size_t MAX_CMOS = 8;
 constexpr size_t MAX_RESOURCES = 8;
 constexpr size_t MAX_SMALL_LIST = 6; // ME functions, expander addresses, busy mailboxes
@@ -534,6 +535,32 @@ void LengthyWaits(Io& io, Scenario& s) {
     Flag(io, s.pch.tcoTimerStuck);
 }
 
+// What the platform lacks: the variable PPI, PCI functions (their configuration space reads all
+// ones), a random-number generator that delivers. A PM timer that stands still makes each of the
+// time base's calibrations run out, over a second in all: one of the lengthy waits.
+template <typename Io>
+void Absences(Io& io, Scenario& s) {
+    Flag(io, s.variablePpi);
+    Flag(io, s.cpu.rdrandStuck);
+    std::vector<vboard::PciFunctionId>& absent = s.absentPciFunctions;
+    Length(io, absent, MAX_ABSENT_PCI_FUNCTIONS);
+    for (vboard::PciFunctionId& function : absent) {
+        io.template Int<uint8_t>(function.device, 0, 31);
+        io.template Int<uint8_t>(function.function, 0, 7);
+    }
+    // The reader refuses a function named twice: the first naming stands.
+    std::vector<vboard::PciFunctionId> unique;
+    for (const vboard::PciFunctionId& function : absent) {
+        if (std::ranges::find(unique, function) == unique.end()) {
+            unique.push_back(function);
+        }
+    }
+    absent = std::move(unique);
+    if (io.options.lengthyWaits) {
+        Flag(io, s.pch.pmTimerStuck);
+    }
+}
+
 template <typename Io>
 void Part(Io& io, ScenarioPart part, Scenario& s) {
     switch (part) {
@@ -687,6 +714,9 @@ void Part(Io& io, ScenarioPart part, Scenario& s) {
         if (io.options.lengthyWaits) {
             LengthyWaits(io, s);
         }
+        break;
+    case ScenarioPart::Absences:
+        Absences(io, s);
         break;
     case ScenarioPart::Count:
         break;

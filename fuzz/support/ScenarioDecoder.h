@@ -57,6 +57,7 @@ enum class ScenarioPart : uint32_t {
     MemorySpd,
     MemoryCode,
     LengthyWaits,
+    Absences,
     Count,
 };
 
