@@ -55,6 +55,14 @@ def final_stats(log: str, seconds: int) -> dict:
     return stats
 
 
+def campaign_environment() -> dict:
+    """ASan keeps no allocation stacks unless asked: recording the stack of every allocation is
+    about half of a board's construction, and a finding is replayed with full reports anyway."""
+    env = dict(os.environ)
+    env.setdefault("ASAN_OPTIONS", "malloc_context_size=0")
+    return env
+
+
 def run_target(program: Path, processes: int, source: Path, build: Path, seconds: int) -> dict:
     name = target_name(program)
     work = build / "fuzz-work" / name
@@ -74,7 +82,8 @@ def run_target(program: Path, processes: int, source: Path, build: Path, seconds
     if processes > 1:
         options.append(f"-fork={processes}")
     run = subprocess.run([str(program), *options, str(corpus)], stdout=subprocess.PIPE,
-                         stderr=subprocess.STDOUT, text=True, errors="replace", cwd=work)
+                         stderr=subprocess.STDOUT, text=True, errors="replace", cwd=work,
+                         env=campaign_environment())
     (work / "last-run.log").write_text(run.stdout)
 
     # Keep the units that add coverage, in place of the whole grown corpus.
