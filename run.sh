@@ -7,6 +7,12 @@
 #   ./run.sh coverage         build with source-based coverage, run every test, print the
 #                             module's line and branch coverage file by file, write the HTML report
 #                             to build-coverage/html/index.html
+#   ./run.sh fuzz [SECONDS] [TARGET[=PROCESSES]...]
+#                             build the fuzz targets (sanitized build) and fuzz each for SECONDS
+#                             (default 60), one per core, from its work corpus in
+#                             build-sanitized/fuzz-work/; print executions, exec/s, coverage and
+#                             findings per target. Naming targets runs only those; =PROCESSES runs
+#                             one target on that many cores (libFuzzer -fork)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -105,8 +111,19 @@ case "$command" in
         install_missing
         coverage
         ;;
+    fuzz)
+        install_missing
+        seconds=60
+        if [[ ${1:-} =~ ^[0-9]+$ ]]; then
+            seconds=$1
+            shift
+        fi
+        build sanitized boardinit-fuzz-targets
+        exec python3 fuzz/campaign.py build-sanitized . "$seconds" "$@"
+        ;;
     *)
-        echo "usage: $0 boot [SCENARIO.toml] [--json] [--trace FILE] [--html FILE] | test | bench | coverage" >&2
+        echo "usage: $0 boot [SCENARIO.toml] [--json] [--trace FILE] [--html FILE] | test | bench | coverage" \
+         "| fuzz [SECONDS] [TARGET[=PROCESSES]...]" >&2
         exit 2
         ;;
 esac

@@ -26,6 +26,9 @@ void Board::PowerUpModels() {
         models_ = std::make_unique<BoardModels>(scenario_, clock_);
     }
     models_->Attach(bus_);
+    for (const PciFunctionId& absent : scenario_.absentPciFunctions) {
+        bus_.RemovePciFunction(absent.device, absent.function);
+    }
     const PowerOnScenario& power = scenario_.powerOn;
     models_->SetPowerOnState(PowerOnState{.wakeStatus = power.wakeStatus,
                                           .sleepType = power.sleepType,
@@ -70,7 +73,9 @@ BootRecord Board::Boot(Guest& guest) {
             session->InstallOverrideGatePpi();
         }
         session->CallEntryPoint();
-        session->InstallVariablePpi();
+        if (scenario_.variablePpi) {
+            session->InstallVariablePpi();
+        }
         session->RunMemoryCode();
         session->InstallPermanentMemory();
     } catch (const ResetRequested& request) {

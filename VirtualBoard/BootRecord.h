@@ -139,6 +139,66 @@ struct WaitRecord {
     WaitOutcome outcome = WaitOutcome::RanOut;
 };
 
+// A request of the module to the PEI foundation that can fail, as the foundation answered it.
+// `during` says which call into the module made it: "the entry point", "the notification on
+// MemoryPolicyPpi" (the innermost callback running) or "a call of the memory code".
+struct AllocationRequest {
+    uint32_t size = 0;
+    StatusCode status = 0;
+    std::string during;
+};
+
+struct HobRequest {
+    uint16_t type = 0;
+    uint16_t length = 0; // as asked, before rounding up to 8
+    StatusCode status = 0;
+    std::string during;
+};
+
+struct PpiLookup {
+    Guid guid{};
+    StatusCode status = 0;
+    std::string during;
+};
+
+// What the module asked the foundation for, in call order.
+struct FoundationRequests {
+    std::vector<AllocationRequest> allocations; // every AllocatePool call
+    std::vector<HobRequest> hobs;               // every CreateHob call
+    std::vector<PpiLookup> lookups;             // every LocatePpi call
+    // The PPIs the module registered a notification on that were never installed, in
+    // registration order: their callbacks never ran.
+    std::vector<Guid> neverNotified;
+};
+
+// Accesses no model claimed (they read as all ones and went nowhere), by what they were meant
+// for: a PCI function's configuration space, a sideband port, a 4 KiB page of device memory or
+// an I/O port. The default board answers every access of the module, so each one is a device
+// the boot went without.
+struct UnclaimedAccesses {
+    std::string device; // "PCI 00:1F.4", "sideband port 0xAF", "memory 0xFE028000", "I/O 0x0CF9"
+    uint64_t reads = 0;
+    uint64_t writes = 0;
+};
+
+// Something the boot had to do without, derived from what the board observed (ObserveDegraded.h).
+struct DegradedItem {
+    enum class Kind {
+        PpiAbsent,        // another module's PPI the module looked for or waited on
+        AllocationFailed, // an AllocatePool call the foundation refused
+        HobFailed,        // a CreateHob call the foundation refused
+        NotInstalled,     // a policy PPI the silicon code reads that the module did not install
+        DeviceAbsent,     // accesses nothing answered
+        WaitRanOut,       // a bounded wait that ran out or was still polling at the end, or
+                          // RDRANDs that delivered nothing
+    };
+    Kind kind = Kind::PpiAbsent;
+    std::string subject; // what: the PPI, "AllocatePool call 3", the device, the polling function
+    std::string detail;  // what the board saw
+
+    bool operator==(const DegradedItem&) const = default;
+};
+
 struct BootRecord {
     std::string scenario;
     std::string backend;
@@ -166,6 +226,10 @@ struct BootRecord {
     // What the memory-code stand-in did; none when the boot ended before it ran.
     std::optional<MemoryInitObservations> memoryInit;
     std::vector<WaitRecord> waits; // in the order they began
+    FoundationRequests requests;
+    std::vector<UnclaimedAccesses> unclaimed; // by device, in order of the first access
+    uint64_t rdrandsFailed = 0;               // RDRANDs that delivered no number
+    std::vector<DegradedItem> degraded;       // by kind, then in boot order
     std::vector<std::string> defects;
     uint32_t poolBase = 0; // guest address of the PEI pool, for normalising pool addresses
     uint64_t accesses = 0;

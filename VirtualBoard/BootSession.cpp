@@ -3,6 +3,7 @@
 #include "Board.h"
 #include "MemoryMap.h"
 #include "ObserveBoard.h"
+#include "ObserveDegraded.h"
 #include "ObserveGpio.h"
 #include "ObserveLinkedRecords.h"
 #include "ObserveLocks.h"
@@ -94,6 +95,7 @@ StatusCode BootSession::InstallOverrideGatePpi() {
 
 StatusCode BootSession::CallEntryPoint() {
     const std::array<uint32_t, 2> args{0, ServicesPointer()};
+    foundation_->SetCaller("the entry point");
     entryTime_ = CallTime{board_.clock().Now(), std::nullopt};
     entryStatus_ = static_cast<StatusCode>(guest_.Call(guest_.ModuleEntryPoint(), args));
     entryTime_->endNs = board_.clock().Now();
@@ -116,6 +118,7 @@ std::optional<StatusCode> BootSession::InstallVariablePpi() {
 
 void BootSession::RunMemoryCode() {
     locksAtHandOver_ = ObserveLocks(board_.models(), board_.scenario());
+    foundation_->SetCaller("a call of the memory code");
     vboard::RunMemoryCode(guest_, board_.bus(), board_.models(), *foundation_, board_.scenario(),
                           memoryInit_.emplace());
 }
@@ -181,6 +184,12 @@ BootRecord BootSession::Record() const {
                                 .virtualNs = wait.virtualNs,
                                 .outcome = wait.outcome});
     }
+    record.requests = foundation_->Requests();
+    for (const UnclaimedRange& range : board_.bus().Unclaimed()) {
+        record.unclaimed.push_back({UnclaimedDeviceName(range), range.reads, range.writes});
+    }
+    record.rdrandsFailed = board_.bus().RdRandsFailed();
+    record.degraded = ObserveDegraded(record);
     record.defects = foundation_->defects().Messages();
     record.defects.insert(record.defects.end(), hobDefects.Messages().begin(),
                           hobDefects.Messages().end());

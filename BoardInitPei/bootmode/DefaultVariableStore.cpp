@@ -14,7 +14,9 @@
 //  - a DeltaRecord addressing a byte outside the copied store (header copy and variables): the
 //    walk ends there, the record unapplied. The offset maps to HOB byte 28 + (offset - gap), so
 //    an offset into the file's store header or padding reaches the header copy, shifted by the
-//    gap beyond 28, and one before that lies outside.
+//    gap beyond 28, and one before that lies outside;
+//  - deltas that leave the store's Size claiming more than the copy holds (a delta reaches the
+//    header copy): the store would send every later reader past its HOB, so it is not handed on.
 // A walk that ends before a section lists the profile leaves no store to hand on: the HOB, if
 // it was created, is made unfindable (type 0xFFFE) and the result is 0x8000000E, as when no
 // section lists the profile. Sections after the one that lists the profile are never looked at.
@@ -185,7 +187,8 @@ StatusCode BuildDefaultVariableStoreHob(uint16_t profileId) {
     }
     StoreCopy copy = {nullptr, 0, 0};
     StatusCode status = STATUS_NOT_FOUND;
-    if (!WalkSections(file, profileId, &copy, &status)) {
+    if (!WalkSections(file, profileId, &copy, &status) ||
+        reinterpret_cast<const VariableStoreHeader*>(copy.Data)->Size > copy.Length) {
         if (copy.Data != nullptr) {
             reinterpret_cast<HobHeader*>(copy.Data - sizeof(HobGuidType))->HobType =
                 HOB_TYPE_UNUSED;

@@ -29,9 +29,12 @@ uint64_t GetTscFrequency() {
     const HobHeader* hob = GetFirstGuidHob(&TSC_FREQUENCY_HOB_GUID);
     uint64_t frequency;
     if (hob != nullptr) {
-        MemCopy(&frequency, reinterpret_cast<const HobGuidType*>(hob) + 1, sizeof(frequency));
-        if (frequency >= TSC_FREQUENCY_MIN_HZ && frequency <= TSC_FREQUENCY_MAX_HZ) {
-            return frequency;
+        // A HOB too short for the frequency holds none: its last bytes would be the next HOB's.
+        if (hob->HobLength >= sizeof(HobGuidType) + sizeof(frequency)) {
+            MemCopy(&frequency, reinterpret_cast<const HobGuidType*>(hob) + 1, sizeof(frequency));
+            if (frequency >= TSC_FREQUENCY_MIN_HZ && frequency <= TSC_FREQUENCY_MAX_HZ) {
+                return frequency;
+            }
         }
         return CalibrateTscFrequency();
     }

@@ -22,9 +22,10 @@ inline constexpr uint32_t TSC_CALIBRATION_READ_LIMIT = 0x10000;
 inline constexpr uint64_t TSC_FREQUENCY_MIN_HZ = 10'000'000;     // 10 MHz
 inline constexpr uint64_t TSC_FREQUENCY_MAX_HZ = 20'000'000'000; // 20 GHz
 
-// The frequency in the first TSC-frequency HOB when it lies in the range above. Otherwise the
-// calibrated one, kept in a new HOB only when there is none yet: a second HOB would not be found
-// behind the first, so an implausible HOB costs each call a calibration instead.
+// The frequency in the first TSC-frequency HOB when it lies in the range above (a HOB with fewer
+// than 8 data bytes holds none). Otherwise the calibrated one, kept in a new HOB only when there
+// is none yet: a second HOB would not be found behind the first, so an implausible HOB costs each
+// call a calibration instead.
 uint64_t GetTscFrequency();
 uint64_t CalibrateTscFrequency();
 void WaitTscTicks(uint64_t ticks);

@@ -74,6 +74,12 @@ BOUNDED_WAIT_FUNCTION static ByteWait WaitByte(uint8_t* byte) {
 }
 
 StatusCode SmbusI2cRead(uint8_t offset, uint8_t count, uint8_t* buffer) {
+    // The host ends an I2C read by marking its last byte, so a read of no bytes would start a
+    // transaction that nothing ends: the controller would stay busy, and the next SMBus user
+    // (the memory code's SPD reads) would find it so. There is nothing to read.
+    if (count == 0) {
+        return STATUS_SUCCESS;
+    }
     IoWrite8(HOST_DATA0, 0);
     IoWrite8(HOST_DATA1, 0);
     IoWrite8(BLOCK_DATA, 0);
@@ -88,9 +94,16 @@ StatusCode SmbusI2cRead(uint8_t offset, uint8_t count, uint8_t* buffer) {
     IoWrite8(HOST_DATA1, offset);
     IoWrite8(HOST_CONTROL, SMBUS_CONTROL_START_I2C_READ);
     for (uint32_t index = 0; index < count; ++index) {
-        // A byte that never arrives leaves its buffer byte alone; the read goes on.
-        if (WaitByte(&buffer[index]) == ByteWait::Error) {
+        // A byte that never arrives ends the read as a time-out, leaving its buffer byte alone:
+        // going on would wait the whole bound again for every byte left (a stretched clock
+        // stays stretched), and the bytes read would be reported as the EEPROM's although some
+        // never came.
+        const ByteWait wait = WaitByte(&buffer[index]);
+        if (wait == ByteWait::Error) {
             return STATUS_DEVICE_ERROR;
+        }
+        if (wait == ByteWait::TimedOut) {
+            return STATUS_TIMEOUT;
         }
         if (index + 1 == count) {
             IoOr8(HOST_CONTROL, SMBUS_CONTROL_LAST_BYTE);

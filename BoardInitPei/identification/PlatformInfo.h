@@ -29,6 +29,7 @@ inline constexpr uint8_t PLATFORM_INFO_REVISION = 1;
 inline constexpr uint16_t BOARD_ID_DEFAULT = 0x42;
 inline constexpr uint16_t BOARD_ID_UNKNOWN = 0xFFFF; // only while detecting; never published
 
-// Finds the first PlatformInfoHob of the HOB list. Not found: STATUS_NOT_FOUND and a null record;
+// Finds the first PlatformInfoHob of the HOB list whose data holds the whole record; a shorter
+// one (another module's) is passed over. Not found: STATUS_NOT_FOUND and a null record;
 // no HOB list: that status and a null record.
 [[nodiscard]] StatusCode GetPlatformInfo(PlatformInfo** record);

@@ -10,9 +10,11 @@ namespace {
 constexpr uint64_t MSR150_RUN_BUSY = uint64_t{MAILBOX_RUN_BUSY} << 32;
 constexpr BitField MSR150_COMPLETION_CODE{39, 32};
 
-// The MCH window as the host bridge reports it now; 0 when unassigned.
+// The MCH window as the host bridge reports it now; 0 when unassigned or the host bridge does
+// not answer.
 [[gnu::always_inline]] inline uint32_t MchWindowBase() {
-    return MmioRead32(PciExpressAddress(0, 0) + HOST_BRIDGE_MCH_BASE) & ~MCH_BASE_ENABLE;
+    const uint32_t value = MmioRead32(PciExpressAddress(0, 0) + HOST_BRIDGE_MCH_BASE);
+    return value == ABSENT_FUNCTION_READ ? 0 : value & ~MCH_BASE_ENABLE;
 }
 
 // One access of a PCU mailbox register, each through a fresh read of the window base; false

@@ -43,9 +43,13 @@ inline constexpr WaitBound MAILBOX_READY_WAIT{1000, 1};
 // Between the two readings that must agree.
 inline constexpr uint32_t MAILBOX_SETTLE_US = 10;
 
+// A configuration register of a function that does not answer reads all ones: a base read so
+// is no base, and nothing is accessed relative to it (it would wrap past 4 GiB or reach into the
+// flash at the top of the address space).
+inline constexpr uint32_t ABSENT_FUNCTION_READ = 0xFFFFFFFF;
 // The memory controller's register window: bus 0 device 0 function 0 register 0x48, bit 0 its
-// enable. The PCU mailbox reads it afresh for every access; a base of 0 is unassigned and
-// nothing is accessed relative to it.
+// enable. The PCU mailbox reads it afresh for every access; a base of 0 is unassigned, a
+// register of all ones an absent host bridge, and nothing is accessed relative to either.
 inline constexpr uint32_t HOST_BRIDGE_MCH_BASE = 0x48;
 inline constexpr uint32_t MCH_BASE_ENABLE = 1u << 0;
 // Where ReportCheckpoint writes each checkpoint, from block 0's MchBase.
@@ -63,7 +67,8 @@ inline constexpr WaitBound RTC_UPDATE_WAIT{0xFFFFF, 0};
 // Port 0x99: an unused LPC port whose read takes about a microsecond.
 inline constexpr uint16_t IO_DELAY_PORT = 0x99;
 // The PMC's PWRM base (bus 0 device 31 function 2 register 0x48) from the PCI Express base, and
-// its DRAM reset control at +0x3C bit 26.
+// its DRAM reset control at +0x3C bit 26; nothing is written while the base is 0 or the PMC
+// absent.
 inline constexpr uint32_t PMC_PWRM_BASE_OFFSET = 0xFA048;
 inline constexpr uint32_t PWRM_BASE_MASK = 0xFFFF0000;
 inline constexpr uint32_t PWRM_DRAM_RESET_CONTROL = 0x3C;

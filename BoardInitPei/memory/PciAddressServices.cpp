@@ -33,9 +33,11 @@ static_assert((PCI_CF8_ENABLE | PCI_CF8_DEVICE.Value(31) | PCI_CF8_FUNCTION.Valu
               0x8000FA48);
 
 void SetDramResetLevel(uint32_t pciExpressBase, uint32_t level) {
-    const uint32_t pwrm = MmioRead32(pciExpressBase + PMC_PWRM_BASE_OFFSET) & PWRM_BASE_MASK;
-    // An unassigned PWRM base is no base: nothing to write relative to it.
-    if (pwrm == 0) {
+    const uint32_t value = MmioRead32(pciExpressBase + PMC_PWRM_BASE_OFFSET);
+    const uint32_t pwrm = value & PWRM_BASE_MASK;
+    // An unassigned PWRM base, or that of a PMC that does not answer, is no base: nothing to
+    // write relative to it.
+    if (pwrm == 0 || value == ABSENT_FUNCTION_READ) {
         return;
     }
     const uint32_t control = pwrm + PWRM_DRAM_RESET_CONTROL;

@@ -108,6 +108,9 @@ void Bus::MapPciFunction(uint8_t device, uint8_t function, MmioDevice& configSpa
     if (device >= 32 || function >= 8) {
         throw std::logic_error("PCI function outside bus 0's 32 devices of 8 functions");
     }
+    if (removedPciFunctions_.test(device << 3 | function)) {
+        return;
+    }
     MmioDevice*& slot = pciFunctions_[device << 3 | function];
     if (slot != nullptr) {
         throw std::logic_error("PCI function " + std::to_string(device) + "." +
@@ -120,6 +123,23 @@ void Bus::UnmapPciFunction(uint8_t device, uint8_t function) {
     if (device < 32 && function < 8) {
         pciFunctions_[device << 3 | function] = nullptr;
     }
+}
+
+void Bus::RemovePciFunction(uint8_t device, uint8_t function) {
+    if (device < 32 && function < 8) {
+        removedPciFunctions_.set(device << 3 | function);
+    }
+    UnmapPciFunction(device, function);
+}
+
+std::vector<std::pair<uint8_t, uint8_t>> Bus::PciFunctions() const {
+    std::vector<std::pair<uint8_t, uint8_t>> functions;
+    for (size_t key = 0; key < pciFunctions_.size(); ++key) {
+        if (pciFunctions_[key] != nullptr) {
+            functions.emplace_back(static_cast<uint8_t>(key >> 3), static_cast<uint8_t>(key & 7));
+        }
+    }
+    return functions;
 }
 
 void Bus::MapSideband(uint8_t portId, MmioDevice& registers) {
@@ -187,6 +207,21 @@ MmioDevice* Bus::FindMem(uint32_t address, uint32_t& offset) const {
                     " ns of virtual time passed and the boot has not ended; last access: " + last);
 }
 
+void Bus::NoteUnclaimed(AccessKind kind, AccessDir dir, uint32_t address) {
+    uint32_t base = address;
+    if (kind == AccessKind::Mem) {
+        base &= InWindow(address, SIDEBAND_WINDOW_BASE, SIDEBAND_WINDOW_SIZE)
+                    ? ~(SIDEBAND_PORT_SIZE - 1)
+                    : ~uint32_t{0xFFF};
+    }
+    auto range = std::ranges::find_if(
+        unclaimed_, [&](const UnclaimedRange& r) { return r.kind == kind && r.base == base; });
+    if (range == unclaimed_.end()) {
+        range = unclaimed_.insert(unclaimed_.end(), UnclaimedRange{kind, base});
+    }
+    ++(dir == AccessDir::Read ? range->reads : range->writes);
+}
+
 // Inline in each access: the record is built in the trace's storage and observed by the wait
 // detection there.
 [[gnu::always_inline]] inline void Bus::Record(AccessKind kind, AccessDir dir, unsigned width,
@@ -205,6 +240,9 @@ MmioDevice* Bus::FindMem(uint32_t address, uint32_t& offset) const {
             record.cpuid = *cpuid;
         }
         clock_->Advance(cost);
+        if (unclaimed) {
+            NoteUnclaimed(kind, dir, address);
+        }
         waits_.Observe(record, clock_->Now(), dir == AccessDir::Read ? caller_ : 0);
     });
     caller_ = 0;
@@ -315,6 +353,7 @@ uint64_t Bus::ReadTsc() {
 bool Bus::RdRand(uint32_t* value) {
     if (rdrandFailures_ > 0) {
         --rdrandFailures_;
+        ++rdrandsFailed_;
         *value = 0; // RDRAND clears its destination when it has no entropy
         return false;
     }

@@ -14,8 +14,11 @@
 #include "bus/WaitWatch.h"
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace vboard {
@@ -44,6 +47,16 @@ struct MemoryRange {
     bool operator==(const MemoryRange&) const = default;
 };
 
+// Accesses no model claimed, for one device they were meant for: a PCI function's 4 KiB of
+// configuration space, a sideband port's 64 KiB, a 4 KiB page of other device memory, or one
+// I/O port (`base` is its first address).
+struct UnclaimedRange {
+    AccessKind kind = AccessKind::Io;
+    uint32_t base = 0;
+    uint64_t reads = 0;
+    uint64_t writes = 0;
+};
+
 class Bus {
 public:
     Bus(Clock& clock, Trace& trace) : clock_(&clock), trace_(&trace) {}
@@ -68,6 +81,11 @@ public:
     void MapPciFunction(uint8_t device, uint8_t function, MmioDevice& configSpace);
     // A function that stops answering (hidden by the fabric): its space reads as unclaimed.
     void UnmapPciFunction(uint8_t device, uint8_t function);
+    // A function that is not on the board at all: unmapped now, and a later mapping of it (a
+    // model showing it again) is ignored.
+    void RemovePciFunction(uint8_t device, uint8_t function);
+    // Every function whose configuration space a model answers now, by device and function.
+    std::vector<std::pair<uint8_t, uint8_t>> PciFunctions() const;
     // A sideband target's 64 KiB register space at `portId`.
     void MapSideband(uint8_t portId, MmioDevice& registers);
     // An MSR whose accesses `device` answers instead of the bus's storage.
@@ -104,6 +122,8 @@ public:
     void SetGetSecCapabilities(uint32_t capabilities) { getSecCapabilities_ = capabilities; }
     // RDRAND fails this many times before it delivers values.
     void SetRdRandFailures(uint32_t failures) { rdrandFailures_ = failures; }
+    // How many RDRANDs delivered no number so far.
+    uint64_t RdRandsFailed() const { return rdrandsFailed_; }
     // Virtual time after which any access throws BootAbort: a module loop that never ends
     // cannot hang the host.
     void SetWatchdogNs(uint64_t limitNs) { watchdogNs_ = limitNs; }
@@ -120,6 +140,8 @@ public:
     Trace& trace() { return *trace_; }
     // The module's waits, found in the accesses made so far.
     const WaitWatch& waits() const { return waits_; }
+    // The unclaimed accesses so far, by device, in order of each device's first one.
+    const std::vector<UnclaimedRange>& Unclaimed() const { return unclaimed_; }
 
 private:
     struct IoClaim {
@@ -148,6 +170,7 @@ private:
     }
     IoDevice* SearchIo(uint16_t port, uint16_t& first) const;
     MmioDevice* FindMem(uint32_t address, uint32_t& offset) const;
+    void NoteUnclaimed(AccessKind kind, AccessDir dir, uint32_t address);
     // `cpuid`: the registers of a CPUID record, null for every other kind.
     void Record(AccessKind kind, AccessDir dir, unsigned width, uint32_t address, uint64_t value,
                 bool unclaimed, uint64_t cost, const std::array<uint32_t, 4>* cpuid = nullptr);
@@ -156,6 +179,7 @@ private:
     Clock* clock_;
     Trace* trace_;
     WaitWatch waits_;
+    std::vector<UnclaimedRange> unclaimed_;
     uint32_t caller_ = 0;
     // Claims never overlap, so the claim that answered last is tried first: the module talks to
     // one device for many accesses in a row (a polled status, a byte transfer).
@@ -164,6 +188,7 @@ private:
     std::vector<MmioClaim> mmio_;
     mutable size_t lastMmio_ = 0;
     std::array<MmioDevice*, 256> pciFunctions_{}; // by device << 3 | function
+    std::bitset<256> removedPciFunctions_;        // the same index
     std::array<MmioDevice*, 256> sideband_{};     // by port id
     std::map<uint32_t, std::array<uint32_t, 4>> cpuid_;
     std::map<uint32_t, uint64_t> msrs_;
@@ -172,6 +197,7 @@ private:
     uint32_t getSecCapabilities_ = GETSEC_CAPABILITIES;
     uint32_t cr4_ = 0;
     uint32_t rdrandFailures_ = 0;
+    uint64_t rdrandsFailed_ = 0;
     uint32_t rdrandState_ = 0x2545F491;
     uint64_t watchdogNs_ = 3600'000'000'000;
 };

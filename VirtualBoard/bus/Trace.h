@@ -66,6 +66,9 @@ public:
     void SetSink(Sink sink) { sink_ = std::move(sink); }
     // Back to an empty trace with no sink, as built; the record storage stays for the next boot.
     void Clear();
+    // Keeps at most `capacity` records from now on (those kept already stay): a caller that
+    // looks at every record through a sink needs none kept.
+    void SetCapacity(uint64_t capacity) { capacity_ = capacity; }
 
     const std::vector<TraceRecord>& Records() const { return records_; }
     uint64_t Count() const { return count_; }

@@ -34,12 +34,22 @@ Booted BootOn(Board& board, Guest& guest) {
 } // namespace
 
 Booted BootWith(const Scenario& scenario, const GuestMaker& make, const PowerOn& powerOn) {
+    std::unique_ptr<Guest> guest;
+    return BootOnGuest(
+        scenario,
+        [&](Bus& bus) -> Guest& {
+            guest = make(bus);
+            return *guest;
+        },
+        powerOn);
+}
+
+Booted BootOnGuest(const Scenario& scenario, const GuestFor& guestFor, const PowerOn& powerOn) {
     Board board(scenario);
     if (powerOn) {
         powerOn(board.models());
     }
-    const std::unique_ptr<Guest> guest = make(board.bus());
-    return BootOn(board, *guest);
+    return BootOn(board, guestFor(board.bus()));
 }
 
 Booted BootOnHost(const Scenario& scenario, const PowerOn& powerOn) {

@@ -34,6 +34,9 @@ struct Booted {
 };
 
 using GuestMaker = std::function<std::unique_ptr<Guest>(Bus&)>;
+// A guest the caller keeps for several boots (ModuleImageGuests hands them out), ready for a new
+// boot on the board's bus.
+using GuestFor = std::function<Guest&(Bus&)>;
 // Adjusts the board's models before the module runs (wake status, power loss...).
 using PowerOn = std::function<void(BoardModels&)>;
 
@@ -41,6 +44,7 @@ using PowerOn = std::function<void(BoardModels&)>;
 // emulator engine each). Host-build guests share the process's pool of service entries
 // (guest/ServiceThunks.h), about three boots' worth: run host boots one at a time.
 Booted BootWith(const Scenario& scenario, const GuestMaker& make, const PowerOn& powerOn = {});
+Booted BootOnGuest(const Scenario& scenario, const GuestFor& guestFor, const PowerOn& powerOn = {});
 Booted BootOnHost(const Scenario& scenario, const PowerOn& powerOn = {});
 // The same boot on `reusable`'s board reset for `scenario` and its restarted guest, for callers
 // that boot many scenarios (a differential fuzz target): no board or guest is built.

@@ -143,6 +143,42 @@ void CompareMemoryPolicy(const BootRecord& a, const BootRecord& b, Differences& 
     out.Check(x.rcomp.data == y.rcomp.data, "memory policy: Rcomp");
 }
 
+void CompareRequests(const FoundationRequests& a, const FoundationRequests& b, Differences& out) {
+    if (out.SameLength(a.allocations.size(), b.allocations.size(), "AllocatePool calls")) {
+        for (size_t i = 0; i < a.allocations.size(); ++i) {
+            const AllocationRequest& x = a.allocations[i];
+            const AllocationRequest& y = b.allocations[i];
+            out.Check(std::tie(x.size, x.status) == std::tie(y.size, y.status) &&
+                          x.during == y.during,
+                      "AllocatePool call " + std::to_string(i + 1));
+        }
+    }
+    if (out.SameLength(a.hobs.size(), b.hobs.size(), "CreateHob calls")) {
+        for (size_t i = 0; i < a.hobs.size(); ++i) {
+            const HobRequest& x = a.hobs[i];
+            const HobRequest& y = b.hobs[i];
+            out.Check(std::tie(x.type, x.length, x.status) ==
+                              std::tie(y.type, y.length, y.status) &&
+                          x.during == y.during,
+                      "CreateHob call " + std::to_string(i + 1));
+        }
+    }
+    if (out.SameLength(a.lookups.size(), b.lookups.size(), "LocatePpi calls")) {
+        for (size_t i = 0; i < a.lookups.size(); ++i) {
+            const PpiLookup& x = a.lookups[i];
+            const PpiLookup& y = b.lookups[i];
+            out.Check(SameGuid(x.guid, y.guid) && x.status == y.status && x.during == y.during,
+                      "LocatePpi call " + std::to_string(i + 1));
+        }
+    }
+    if (out.SameLength(a.neverNotified.size(), b.neverNotified.size(), "notifications never run")) {
+        for (size_t i = 0; i < a.neverNotified.size(); ++i) {
+            out.Check(SameGuid(a.neverNotified[i], b.neverNotified[i]),
+                      "notification never run " + std::to_string(i));
+        }
+    }
+}
+
 void CompareRecords(const Booted& image, const Booted& host, Differences& out) {
     const BootRecord& a = image.record;
     const BootRecord& b = host.record;
@@ -189,6 +225,18 @@ void CompareRecords(const Booted& image, const Booted& host, Differences& out) {
                       "wait " + std::to_string(i));
         }
     }
+    CompareRequests(a.requests, b.requests, out);
+    if (out.SameLength(a.unclaimed.size(), b.unclaimed.size(), "unclaimed devices")) {
+        for (size_t i = 0; i < a.unclaimed.size(); ++i) {
+            const UnclaimedAccesses& x = a.unclaimed[i];
+            const UnclaimedAccesses& y = b.unclaimed[i];
+            out.Check(std::tie(x.device, x.reads, x.writes) ==
+                          std::tie(y.device, y.reads, y.writes),
+                      "unclaimed device " + std::to_string(i));
+        }
+    }
+    out.Check(a.rdrandsFailed == b.rdrandsFailed, "RDRAND failures");
+    out.Check(a.degraded == b.degraded, "degraded");
     if (out.SameLength(a.ppis.size(), b.ppis.size(), "PPIs")) {
         for (size_t i = 0; i < a.ppis.size(); ++i) {
             const std::string x = image.normalise(a.ppis[i].descriptor) + " -> " +

@@ -4,7 +4,7 @@
 
 namespace vboard {
 
-AcpiIo::AcpiIo(const Clock& clock) : clock_(clock) {
+AcpiIo::AcpiIo(const Clock& clock, bool timerStuck) : clock_(clock), timerStuck_(timerStuck) {
     // Every PM1 status bit is a latched event that software acknowledges by writing 1.
     registers_.Define(PM1_STATUS, 16, 0, 0, 0xFFFF);
     registers_.Define(PM1_ENABLE, 16, 0, 0xFFFF);
@@ -16,6 +16,9 @@ AcpiIo::AcpiIo(const Clock& clock) : clock_(clock) {
 }
 
 uint32_t AcpiIo::PmTimer() const {
+    if (timerStuck_) {
+        return 0;
+    }
     return static_cast<uint32_t>(TicksAt(clock_.Now(), PM_TIMER_HZ)) & PM_TIMER_MASK;
 }
 

@@ -37,17 +37,20 @@ inline constexpr uint32_t PM_TIMER_MASK = 0x00FFFFFF;
 
 class AcpiIo : public IoDevice {
 public:
-    explicit AcpiIo(const Clock& clock);
+    // A stuck timer stands still at its power-on count of 0.
+    AcpiIo(const Clock& clock, bool timerStuck);
 
     uint32_t IoRead(uint16_t offset, unsigned width) override;
     void IoWrite(uint16_t offset, unsigned width, uint32_t value) override;
 
-    // The 24-bit PM timer: free-running from power-on at 3.579545 MHz of virtual time.
+    // The 24-bit PM timer: free-running from power-on at 3.579545 MHz of virtual time, unless it
+    // is stuck.
     uint32_t PmTimer() const;
     RegisterBlock& Registers() { return registers_; }
 
 private:
     const Clock& clock_;
+    bool timerStuck_;
     RegisterBlock registers_{ACPI_IO_SIZE};
 };
 

@@ -53,7 +53,8 @@ BoardModels::BoardModels(const Scenario& scenario, Clock& clock)
       flexIo_(scenario.pch.laneOwners),
       pcie_(pchIdentity_.rootPorts, scenario.lpcDeviceId, scenario.lpcRevisionId,
             scenario.pch.rootPortConfig, scenario.pch.rootPortLaneConfig),
-      tco_(clock), lpc_(scenario.lpcDeviceId, scenario.lpcRevisionId), acpi_(clock),
+      tco_(clock), lpc_(scenario.lpcDeviceId, scenario.lpcRevisionId),
+      acpi_(clock, scenario.pch.pmTimerStuck),
       pmc_(PchFunctionId(scenario.lpcDeviceId, 0x21), scenario.lpcRevisionId, acpi_),
       postCodes_(clock), smbus_(PchFunctionId(scenario.lpcDeviceId, 0x23), scenario.lpcRevisionId,
                                 scenario.smbusFunctionPresent, smbusHost_),
@@ -66,6 +67,7 @@ BoardModels::BoardModels(const Scenario& scenario, Clock& clock)
     smbusHost_.SetStuckBusy(scenario.smbusStuckBusy);
     smbusHost_.SetByteDoneLimit(scenario.smbusByteDoneLimit);
     smbusHost_.SetDataTransactionsHang(scenario.memory.smbusHang);
+    smbusHost_.SetReadScript(ReadScript(scenario.smbusReadScript));
     const RtcScenario& rtc = scenario.memory.rtc;
     rtc_.SetTime(rtc.year, rtc.month, rtc.day, rtc.hours, rtc.minutes, rtc.seconds);
     rtc_.SetUpdateStuck(rtc.updateStuck);

@@ -21,6 +21,7 @@ GpioModels::GpioModels(const Scenario& scenario, bool compactPch)
             std::make_unique<GpioCommunity>(portId, std::move(groups), scenario.gpio.ownership));
     }
     i2c_.host().SetDisableStuck(scenario.i2c.disableStuck);
+    i2c_.host().SetReadScript(ReadScript(scenario.i2c.readScript));
     for (const uint8_t address : scenario.i2c.expanders) {
         expanders_.emplace(address, std::make_unique<I2cExpander>());
     }

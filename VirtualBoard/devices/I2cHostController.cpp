@@ -23,6 +23,11 @@ uint32_t I2cHostController::RawInterrupts() const {
 }
 
 uint64_t I2cHostController::MmioRead(uint32_t offset, unsigned width) {
+    const uint64_t value = ModelRead(offset, width);
+    return script_.Empty() ? value : script_.Answer(offset, value) & AllOnes(width);
+}
+
+uint64_t I2cHostController::ModelRead(uint32_t offset, unsigned width) {
     uint32_t value = 0;
     switch (offset) {
     case I2C_RAW_INTERRUPT_STATUS:

@@ -7,14 +7,20 @@
 // target address, and a target that does not acknowledge the address or a byte aborts the
 // transfer (raw interrupt bit 6) and flushes the FIFO, which then drops bytes until the abort is
 // cleared. The controller takes bytes only while enabled; disabling it ends an open transfer.
+//
+// A read script (devices/ReadScript.h) can override what any register reads, by offset: a status
+// that stays active or never has room, an enable status that lags or sticks, an abort that is
+// not there or comes unasked.
 #pragma once
 
 #include "bus/Device.h"
+#include "devices/ReadScript.h"
 #include "devices/RegisterBlock.h"
 #include "devices/SmbusBus.h"
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vboard {
@@ -60,11 +66,15 @@ public:
     // A controller whose enable status (0x9C) stays set once it has been enabled, whatever is
     // written to the enable register afterwards.
     void SetDisableStuck(bool stuck) { disableStuck_ = stuck; }
+    // Scripted answers of the registers, by offset from BAR0.
+    void SetReadScript(ReadScript script) { script_ = std::move(script); }
+    const ReadScript& readScript() const { return script_; }
 
     const std::vector<I2cTransaction>& Transactions() const { return transactions_; }
     bool Enabled() const { return enabled_; }
 
 private:
+    uint64_t ModelRead(uint32_t offset, unsigned width);
     void Queue(uint32_t dataCommand);
     void EndTransfer(bool byStopBit);
     uint32_t RawInterrupts() const;
@@ -79,6 +89,7 @@ private:
     std::optional<size_t> open_;    // the transfer in progress, in transactions_
     SmbusDevice* target_ = nullptr; // its target
     std::vector<I2cTransaction> transactions_;
+    ReadScript script_;
 };
 
 } // namespace vboard

@@ -1,5 +1,7 @@
 #include "devices/Processor.h"
 
+#include <limits>
+
 namespace vboard {
 
 namespace {
@@ -29,6 +31,9 @@ void ApplyProcessorModel(Bus& bus, bool mobile, uint64_t tscHz, const CpuScenari
     }
     bus.SetTscHz(tscHz);
     bus.SetGetSecCapabilities(cpu.getsecCapabilities);
+    if (cpu.rdrandStuck) {
+        bus.SetRdRandFailures(std::numeric_limits<uint32_t>::max());
+    }
     bus.SetMsr(MSR_FEATURE_CONTROL, FEATURE_CONTROL_POWER_ON);
     bus.SetMsr(MSR_MTRR_CAPABILITIES, MTRR_CAPABILITIES_POWER_ON);
     bus.SetMsr(MSR_PRMRR_VALID_CONFIG, PRMRR_VALID_CONFIG_POWER_ON);

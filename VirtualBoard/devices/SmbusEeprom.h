@@ -23,6 +23,8 @@ public:
     void Stop() override { offsetNext_ = false; }
 
     const FruImage& Contents() const { return contents_; }
+    // Writes the part anew, as a programmer on the board's header would with the board off.
+    void Program(const FruImage& contents) { contents_ = contents; }
 
 private:
     FruImage contents_;

@@ -37,6 +37,11 @@ uint8_t Crc8(uint8_t crc, uint8_t byte) {
 } // namespace
 
 uint8_t SmbusHostController::ReadPort(uint16_t offset) {
+    const uint8_t value = ModelPort(offset);
+    return script_.Empty() ? value : static_cast<uint8_t>(script_.Answer(offset, value));
+}
+
+uint8_t SmbusHostController::ModelPort(uint16_t offset) {
     switch (offset) {
     case SMBUS_HOST_STATUS: {
         const uint8_t status = stuckBusy_ ? status_ | SMBUS_STATUS_BUSY : status_;

@@ -22,13 +22,19 @@
 // controller (SetInUse); a written 1 clears it. Block commands, and PEC without automatic CRC or
 // on the I2C read, are not modelled: a command that needs them aborts the boot instead of giving
 // a made-up answer.
+//
+// A read script (devices/ReadScript.h) can override what any port reads, for faults the model
+// has no state for: status sequences, stuck and flapping bits, errors, early or late completion,
+// wrong data bytes.
 #pragma once
 
 #include "bus/Device.h"
+#include "devices/ReadScript.h"
 #include "devices/SmbusBus.h"
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vboard {
@@ -80,7 +86,12 @@ public:
     void SetDataTransactionsHang(bool hang) { dataTransactionsHang_ = hang; }
     // Another agent holds the controller: host status bit 6 reads 1 until a 1 is written to it.
     void SetInUse() { status_ |= SMBUS_STATUS_IN_USE; }
+    // Scripted answers of the ports, by offset from the I/O base.
+    void SetReadScript(ReadScript script) { script_ = std::move(script); }
+    const ReadScript& readScript() const { return script_; }
 
+    // Whether a transaction is under way: started, and neither finished nor killed.
+    bool Running() const { return running_; }
     // Every transaction that went out on the bus, in order.
     const std::vector<SmbusTransaction>& Transactions() const { return transactions_; }
     // Host status reads answered while stuck.
@@ -88,6 +99,7 @@ public:
 
 private:
     uint8_t ReadPort(uint16_t offset) override;
+    uint8_t ModelPort(uint16_t offset);
     void WritePort(uint16_t offset, uint8_t value) override;
     void Start();
     void RunByteOrWordData(SmbusDevice& device, SmbusTransaction& transaction, unsigned bytes,
@@ -117,6 +129,7 @@ private:
     uint8_t auxControl_ = 0;
     std::vector<SmbusTransaction> transactions_;
     uint64_t stuckBusyReads_ = 0;
+    ReadScript script_;
 };
 
 } // namespace vboard

@@ -1,6 +1,7 @@
 #include "foundation/PeiFoundation.h"
 
 #include "pi/Guids.h"
+#include "scenario/PiNames.h"
 
 namespace vboard {
 
@@ -19,6 +20,19 @@ PeiFoundation::PeiFoundation(Guest& guest, const Scenario& scenario, const Found
     }
     // The permanent-memory PPI has no interface.
     permanentMemoryList_ = PlacePpiList(tables_, PERMANENT_MEMORY_INSTALLED_PPI_GUID, 0);
+}
+
+std::string PeiFoundation::During() const {
+    const std::optional<Guid> notification = ppis_.Running();
+    if (!notification) {
+        return caller_;
+    }
+    const std::string_view name = GuidName(*notification);
+    return "the notification on " + (name.empty() ? FormatGuid(*notification) : std::string(name));
+}
+
+FoundationRequests PeiFoundation::Requests() const {
+    return {allocations_, hobRequests_, lookups_, ppis_.NeverNotified()};
 }
 
 StatusCode PeiFoundation::InstallPermanentMemoryPpi() {

@@ -17,6 +17,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace vboard {
 
@@ -51,6 +53,11 @@ public:
     uint16_t IdtLimit() const { return addresses_.idtLimit; }
     uint32_t IdtBase() const { return addresses_.idtBase; }
     BootMode bootMode() const { return bootMode_; }
+    // Every AllocatePool, CreateHob and LocatePpi call of the module, with the answer it got.
+    FoundationRequests Requests() const;
+    // Who calls into the module now, outside notification callbacks ("the entry point", "a call
+    // of the memory code"): where the requests made then are said to come from.
+    void SetCaller(std::string caller) { caller_ = std::move(caller); }
 
     // Announces permanent memory: installs its PPI, installed by the board.
     StatusCode InstallPermanentMemoryPpi();
@@ -86,6 +93,13 @@ private:
     FirmwareVolumeSearch volumes_;
     BootMode bootMode_;
     uint32_t permanentMemoryList_ = 0;
+    // The call into the module a request comes from: the innermost notification, or caller_.
+    std::string During() const;
+
+    std::string caller_ = "the entry point";
+    std::vector<AllocationRequest> allocations_;
+    std::vector<HobRequest> hobRequests_;
+    std::vector<PpiLookup> lookups_;
 };
 
 } // namespace vboard

@@ -87,7 +87,9 @@ uint64_t PeiFoundation::LocatePpiService(ServiceArgs args) {
     }
     uint32_t descriptor = 0;
     uint32_t ppi = 0;
-    const StatusCode status = ppis_.Locate(guest_.Read<Guid>(guid), args[2], descriptor, ppi);
+    const Guid name = guest_.Read<Guid>(guid);
+    const StatusCode status = ppis_.Locate(name, args[2], descriptor, ppi);
+    lookups_.push_back({name, status, During()});
     if (status == STATUS_SUCCESS) {
         if (descriptorOut != 0) {
             guest_.Write(descriptorOut, descriptor);
@@ -131,6 +133,8 @@ uint64_t PeiFoundation::CreateHobService(ServiceArgs args) {
     uint32_t hob = 0;
     const StatusCode status =
         hobs_.Create(static_cast<uint16_t>(args[1]), static_cast<uint16_t>(args[2]), hob);
+    hobRequests_.push_back(
+        {static_cast<uint16_t>(args[1]), static_cast<uint16_t>(args[2]), status, During()});
     if (status == STATUS_SUCCESS) {
         guest_.Write(args[3], hob);
     }
@@ -169,6 +173,7 @@ uint64_t PeiFoundation::AllocatePoolService(ServiceArgs args) {
     }
     uint32_t buffer = 0;
     const StatusCode status = pool_.Allocate(args[1], buffer);
+    allocations_.push_back({args[1], status, During()});
     if (status == STATUS_SUCCESS) {
         guest_.Write(args[2], buffer);
     }

@@ -2,6 +2,7 @@
 
 #include "pi/PiPpi.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -136,6 +137,29 @@ StatusCode PpiDatabase::Notify(uint32_t list) {
         }
     }
     return STATUS_SUCCESS;
+}
+
+std::optional<Guid> PpiDatabase::Running() const {
+    for (auto it = notifications_.rbegin(); it != notifications_.rend(); ++it) {
+        if (!it->status) {
+            return it->guid;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<Guid> PpiDatabase::NeverNotified() const {
+    std::vector<Guid> waiting;
+    for (const Registration& registration : registrations_) {
+        const auto fired = [&](const NotificationRecord& n) {
+            return n.descriptor == registration.descriptor;
+        };
+        const auto listed = [&](const Guid& guid) { return SameGuid(guid, registration.guid); };
+        if (std::ranges::none_of(notifications_, fired) && std::ranges::none_of(waiting, listed)) {
+            waiting.push_back(registration.guid);
+        }
+    }
+    return waiting;
 }
 
 uint32_t PlacePpiList(GuestArena& arena, const Guid& guid, uint32_t interface) {

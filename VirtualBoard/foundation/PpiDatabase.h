@@ -34,6 +34,10 @@ public:
     const std::vector<PpiRecord>& Installed() const { return installed_; }
     // Every callback fired, in the order it was called.
     const std::vector<NotificationRecord>& Notifications() const { return notifications_; }
+    // The PPI whose notification callback runs now (the innermost); none outside callbacks.
+    std::optional<Guid> Running() const;
+    // The PPIs registered on that were never installed, in registration order.
+    std::vector<Guid> NeverNotified() const;
 
 private:
     struct Descriptor {

@@ -57,8 +57,10 @@ SpdReadOutcome ExpectedSpdRead(uint32_t mode, const SpdByteSource& read,
     const std::span<const SpdReadRow> table = type == TYPE_DDR4     ? tables[1]
                                               : type == TYPE_LPDDR3 ? tables[2]
                                                                     : tables[0];
+    // The row's mode bit is bit (mode AND 31) of its mask: mode 33 reads the rows of mode 1.
+    const uint32_t modeBit = mode & 31;
     for (const SpdReadRow& row : table) {
-        if (mode >= 8 || (row.modeMask & (1u << mode)) == 0) {
+        if (modeBit >= 8 || (row.modeMask & (1u << modeBit)) == 0) {
             continue;
         }
         if (!ReadRange(read, outcome.buffer, row.start, uint32_t{row.end} - row.start + 1)) {

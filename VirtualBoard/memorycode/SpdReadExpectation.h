@@ -1,8 +1,8 @@
 // What ReadSpd must leave in a zeroed 512-byte buffer, worked out from the device's bytes: the
 // memory code's own account of the read it asks for (byte 2 first, the table by DRAM type, rows
-// by mode bit, ranges ending before byte 511, a failed byte read as 0 ending its range, and in
-// mode 0 the profile-header check after each row). It is written from the rules the memory code
-// relies on, not from the module's code.
+// whose mask has the mode's bit, bit mode AND 31, ranges ending before byte 511, a failed byte
+// read as 0 ending its range, and in mode 0 the profile-header check after each row). It is
+// written from the rules the memory code relies on, not from the module's code.
 #pragma once
 
 #include <cstdint>

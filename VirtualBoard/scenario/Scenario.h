@@ -72,6 +72,7 @@ struct PchScenario {
     bool tcoSmiStatus = false;     // SMI status 0x1834 bit 13: a TCO event is pending
     bool tcoSecondTimeout = false; // TCO2 status bit 1: the last boot ended in a TCO reset
     bool tcoTimerStuck = false;    // the TCO timer never runs out
+    bool pmTimerStuck = false;     // the ACPI PM timer stands still (its count never changes)
     // The LAN's flexible-I/O strap, sideband port 0xCF offset 0x200: bit 31 a lane is assigned,
     // bits 28-30 which one. The default assigns selector 0.
     uint32_t lanStrap = 0x80000000;
@@ -124,11 +125,23 @@ struct GpioScenario {
     bool sidebandBusy = false; // the P2SB's message interface never leaves busy
 };
 
+// One step of a device's scripted register answers (devices/ReadScript.h): for `reads` reads of
+// the register at `offset` (every later read without a count), the bits in `mask` read as in
+// `value`, whatever the model holds.
+struct ScriptedRead {
+    uint32_t offset = 0;           // the register, as the device decodes it
+    uint64_t mask = 0;             // the bits replaced
+    uint64_t value = 0;            // their value (bits outside `mask` are ignored)
+    std::optional<uint32_t> reads; // reads it holds for; none: every later read
+};
+
 // Serial-I/O I2C controller 4 and the GPIO expanders behind it.
 struct I2cScenario {
     bool present = true;       // the controller answers (configuration space and registers)
     bool disableStuck = false; // once enabled, its enable status never reports it disabled again
     std::vector<uint8_t> expanders = {0x22, 0x23}; // 7-bit addresses at which an expander answers
+    // Scripted answers of the host controller's registers (offsets from BAR0, 32-bit reads).
+    std::vector<ScriptedRead> readScript;
 };
 
 // The processor: its identity, what GETSEC reports and the MSRs that differ from power-on.
@@ -141,6 +154,7 @@ struct CpuScenario {
     // Physical address bits, CPUID leaf 0x80000008 EAX bits 7..0 (answered only when
     // maxExtendedLeaf reaches that leaf).
     uint8_t addressWidth = 39;
+    bool rdrandStuck = false; // RDRAND never delivers a number (carry flag clear)
 };
 
 // A resource descriptor HOB the memory code reports when it hands over permanent memory.
@@ -197,6 +211,14 @@ struct MemoryScenario {
     bool smbusHang = false;            // a byte- or word-data transaction never completes
 };
 
+// A function on bus 0, "00:1F.4" in scenario files and reports (hexadecimal, as lspci writes it).
+struct PciFunctionId {
+    uint8_t device = 0;   // 0..31
+    uint8_t function = 0; // 0..7
+
+    auto operator<=>(const PciFunctionId&) const = default;
+};
+
 struct Scenario {
     std::string name = "default";
     BootMode bootMode = BOOT_WITH_FULL_CONFIGURATION; // what the foundation reports at entry
@@ -204,6 +226,9 @@ struct Scenario {
     std::vector<ScenarioVariable> variables;
     std::vector<ScenarioHob> hobs;
     bool pcdPpi = true;
+    // The read-only variable PPI of the variable module; without it the module's main sequence,
+    // its notification on that PPI, never runs.
+    bool variablePpi = true;
     bool externalTuningPpi = false; // the external tuning PPI of the PCH policy update
     // The reset-request PPI of another module: records each request and returns.
     bool resetRequestPpi = true;
@@ -218,11 +243,17 @@ struct Scenario {
     bool pmcPresent = true;
     // The SMBus function (device 31 function 4, also holding the TCO base) answers.
     bool smbusFunctionPresent = true;
+    // Functions that are not on this board: their configuration space reads all ones and takes
+    // no writes, whatever model would answer there. Decodes they hold at power-on (a BAR placed
+    // by an earlier stage) stay.
+    std::vector<PciFunctionId> absentPciFunctions;
     // The SMBus host controller never becomes idle.
     bool smbusStuckBusy = false;
     // After this many received bytes the controller signals byte done no more and stays busy, as
     // when a target stretches the clock for good.
     std::optional<uint32_t> smbusByteDoneLimit;
+    // Scripted answers of the SMBus host controller's ports (offsets from its I/O base).
+    std::vector<ScriptedRead> smbusReadScript;
     // The board's FRU EEPROM (read by board identification).
     FruScenario fru;
     // The board controller's strap window.

@@ -576,6 +576,50 @@ void CheckDefaultsKeys(const toml::table& document, const std::vector<std::strin
 const std::string BOOT_MODE_EXPECTED =
     "an integer 0..0xFF or a boot-mode name (" + BootModeNameList() + ")";
 
+// A number of exactly `text`'s hexadecimal digits.
+std::optional<unsigned> HexNumber(std::string_view text) {
+    unsigned number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number, 16);
+    if (error != std::errc{} || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+// "00:1F.4": bus 00, device 00..1F, function 0..7, in hexadecimal digits.
+std::optional<PciFunctionId> ParsePciFunction(std::string_view text) {
+    if (text.size() != 7 || text.substr(0, 3) != "00:" || text[5] != '.') {
+        return std::nullopt;
+    }
+    const auto device = HexNumber(text.substr(3, 2));
+    const auto function = HexNumber(text.substr(6, 1));
+    if (!device || !function || *device > 0x1F || *function > 7) {
+        return std::nullopt;
+    }
+    return PciFunctionId{static_cast<uint8_t>(*device), static_cast<uint8_t>(*function)};
+}
+
+std::vector<PciFunctionId> PciFunctions(const Value& value) {
+    const toml::array* items = value.node().as_array();
+    if (items == nullptr) {
+        value.Fail();
+    }
+    std::vector<PciFunctionId> functions;
+    for (const toml::node& item : *items) {
+        const std::string element = "element " + std::to_string(functions.size() + 1);
+        const auto* text = item.as_string();
+        const auto function = text != nullptr ? ParsePciFunction(text->get()) : std::nullopt;
+        if (!function) {
+            value.Fail(element + " is not a function \"00:DD.F\"");
+        }
+        if (std::ranges::find(functions, *function) != functions.end()) {
+            value.Fail(element + " names a function again");
+        }
+        functions.push_back(*function);
+    }
+    return functions;
+}
+
 // An array of integers, each within [min, max].
 std::vector<int64_t> Integers(const Value& value, int64_t min, int64_t max) {
     const toml::array* items = value.node().as_array();
@@ -804,6 +848,12 @@ const Rule<Scenario> SCENARIO_RULES[] = {
      }},
     {"pch.pmc_present", "true or false",
      [](const Value& value, Scenario& scenario) { scenario.pmcPresent = value.Boolean(); }},
+    {"pch.pm_timer_stuck", "true or false",
+     [](const Value& value, Scenario& scenario) { scenario.pch.pmTimerStuck = value.Boolean(); }},
+    {"pci.absent", "an array of bus 0 functions, e.g. [\"00:1F.4\", \"00:16.0\"]",
+     [](const Value& value, Scenario& scenario) {
+         scenario.absentPciFunctions = PciFunctions(value);
+     }},
     {"pch.smbus_present", "true or false",
      [](const Value& value, Scenario& scenario) {
          scenario.smbusFunctionPresent = value.Boolean();
@@ -882,6 +932,8 @@ const Rule<Scenario> SCENARIO_RULES[] = {
      [](const Value& value, Scenario& scenario) { scenario.cpu.msrs = MsrValues(value); }},
     {"ppis.pcd", "true or false",
      [](const Value& value, Scenario& scenario) { scenario.pcdPpi = value.Boolean(); }},
+    {"ppis.variable", "true or false",
+     [](const Value& value, Scenario& scenario) { scenario.variablePpi = value.Boolean(); }},
     {"ppis.external_tuning", "true or false",
      [](const Value& value, Scenario& scenario) { scenario.externalTuningPpi = value.Boolean(); }},
     {"ppis.reset_request", "true or false",
@@ -1003,6 +1055,8 @@ const Rule<Scenario> SCENARIO_RULES[] = {
      [](const Value& value, Scenario& scenario) {
          scenario.cpu.addressWidth = static_cast<uint8_t>(value.Integer(1, 64));
      }},
+    {"cpu.rdrand_stuck", "true or false",
+     [](const Value& value, Scenario& scenario) { scenario.cpu.rdrandStuck = value.Boolean(); }},
     {"ppis.cache", "true or false",
      [](const Value& value, Scenario& scenario) { scenario.cachePpi = value.Boolean(); }},
     {"memory.debug_hook", "true or false",

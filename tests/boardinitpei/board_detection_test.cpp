@@ -3,6 +3,7 @@
 // and restore around the read, and a controller that never becomes idle.
 #include "PoweredBoard.h"
 #include "devices/BoardModels.h"
+#include "devices/SmbusHostController.h"
 #include "identification/BoardDetection.h"
 #include "identification/FruProductName.h"
 #include "identification/FruSmbus.h"
@@ -125,6 +126,8 @@ TEST_P(BoardDetection, FillsTheRecordFromTheMatchedRowOrTakesTheDefaultBoard) {
     EXPECT_EQ(record.Reserved7, 0xEE);
     EXPECT_EQ(powered.board.models().PostCodes(),
               c.unmatchedPostCode ? std::vector<uint16_t>{0xBD40} : std::vector<uint16_t>{});
+    EXPECT_FALSE(powered.board.models().smbusHost().Running())
+        << "the SMBus is left to its next user with no transaction under way";
 }
 
 TEST_P(BoardDetection, ReadsOnlyTheFourFieldsWithinTheNameBuffer) {
@@ -257,6 +260,20 @@ TEST(SmbusI2cRead, OneByteIsOneHandshakeOnTheHostRegisters) {
     }
 }
 
+// An I2C read ends only when the host marks its last byte: a read of no bytes (an empty product
+// name) would start a transaction nothing ends.
+TEST(SmbusI2cRead, ReadingNoBytesStartsNoTransaction) {
+    PoweredBoard powered;
+    PlaceController(powered);
+    const uint64_t start = powered.AccessCount();
+    uint8_t byte = 0x5A;
+    EXPECT_EQ(SmbusI2cRead(3, 0, &byte), STATUS_SUCCESS);
+    EXPECT_EQ(byte, 0x5A);
+    EXPECT_TRUE(powered.AccessesFrom(start).empty());
+    EXPECT_FALSE(powered.board.models().smbusHost().Running());
+    EXPECT_TRUE(powered.board.models().smbusHost().Transactions().empty());
+}
+
 TEST(SmbusI2cRead, NoAcknowledgeIsADeviceErrorThatTheNextReadClearsFirst) {
     PoweredBoard powered(WithFru(Absent()));
     PlaceController(powered);
@@ -287,20 +304,37 @@ TEST(SmbusI2cRead, AControllerThatNeverBecomesIdleTimesOutAfterTheBoundedWait) {
     EXPECT_GE(powered.board.clock().Now() - startNs, uint64_t{SMBUS_POLL_LIMIT} * 10'000);
 }
 
-// A target that stops handing out bytes: the byte whose wait runs out keeps what the buffer held
-// and the read goes on to its end, reporting success; the hung bus then holds the next read off.
-TEST(SmbusI2cRead, AByteThatNeverArrivesKeepsItsBufferByteAndTheReadGoesOn) {
+// An empty product name is read without a transaction, so the controller stays free for the next.
+TEST(SmbusI2cRead, AnEmptyProductNameLeavesTheBusFree) {
+    PoweredBoard empty(WithFru(Named("")));
+    uint8_t name[FRU_NAME_BUFFER_SIZE] = {};
+    EXPECT_EQ(ReadFruProductName(name), STATUS_SUCCESS);
+    const auto& host = empty.board.models().smbusHost();
+    EXPECT_EQ(host.Transactions().size(), 3u) << "header, manufacturer and name lengths";
+    EXPECT_FALSE(host.Running());
+    EXPECT_EQ(name[0], 0);
+}
+
+// A target that stops handing out bytes: the byte whose wait runs out ends the read as a time-out
+// after one bound, and it and the bytes after it keep what the buffer held; the hung bus then holds
+// the next read off.
+TEST(SmbusI2cRead, AByteThatNeverArrivesEndsTheReadAsATimeOutAfterOneWait) {
     Scenario scenario = vboard::DefaultScenario();
     scenario.smbusByteDoneLimit = 1;
     PoweredBoard powered(scenario);
     PlaceController(powered);
-    std::array<uint8_t, 2> bytes = {0xA5, 0x5A};
+    std::array<uint8_t, 4> bytes = {0xA5, 0x5A, 0x5B, 0x5C};
     const uint64_t readNs = powered.board.clock().Now();
-    EXPECT_EQ(SmbusI2cRead(0, 2, bytes.data()), STATUS_SUCCESS);
+    EXPECT_EQ(SmbusI2cRead(0, 4, bytes.data()), STATUS_TIMEOUT);
     EXPECT_EQ(bytes[0], 0x01) << "the common header's format version";
     EXPECT_EQ(bytes[1], 0x5A) << "the byte that never came keeps the buffer's value";
-    // The second byte's wait ran its full bound: 10 us of virtual time per attempt.
-    EXPECT_GE(powered.board.clock().Now() - readNs, uint64_t{SMBUS_POLL_LIMIT} * 10'000);
+    EXPECT_EQ(bytes[2], 0x5B);
+    EXPECT_EQ(bytes[3], 0x5C);
+    // The second byte's wait ran its full bound, 10 us of virtual time per attempt, and no byte
+    // after it was waited for.
+    const uint64_t readTakenNs = powered.board.clock().Now() - readNs;
+    EXPECT_GE(readTakenNs, uint64_t{SMBUS_POLL_LIMIT} * 10'000);
+    EXPECT_LT(readTakenNs, uint64_t{SMBUS_POLL_LIMIT} * 2 * 10'000);
     const uint64_t startNs = powered.board.clock().Now();
     uint8_t byte = 0x77;
     EXPECT_EQ(SmbusI2cRead(3, 1, &byte), STATUS_TIMEOUT);

@@ -5,10 +5,14 @@
 #include "memory/MemoryInitServices.h"
 #include "memory/SmbusServices.h"
 #include "memory/SpdRead.h"
+#include "memorycode/SpdReadExpectation.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <optional>
+#include <span>
 #include <vector>
 
 namespace {
@@ -187,6 +191,37 @@ TEST(ReadSpd, ReadsTheRowsOfItsModeFromTheTableOfTheDramType) {
     EXPECT_EQ(ReadSpd(1, SPD_ADDRESS, buffer.data(), other, 8, other, 8, refused, 8), 0u);
 }
 
+// The mode's bit is bit (mode AND 31) of a row's mask, on the module's side and in the memory
+// code's own account of the read: mode 33 reads mode 1's rows, mode 32 mode 0's without the
+// profile check, mode 39 rows of bit 7 and mode 40 none.
+TEST(ReadSpd, TakesTheModeBitModulo32AndAgreesWithTheMemoryCodesAccount) {
+    const std::vector<uint8_t> image = PatternedSpd(0x0C);
+    const SpdRangeEntry rows[] = {{384, 387, 0x01, {}}, {10, 11, 0x02, {}}, {20, 21, 0x80, {}}};
+    const vboard::SpdReadRow expectedRows[] = {{384, 387, 0x01}, {10, 11, 0x02}, {20, 21, 0x80}};
+    const std::span<const vboard::SpdReadRow> tables[3] = {expectedRows, expectedRows,
+                                                           expectedRows};
+    const vboard::SpdByteSource source = [&](uint32_t offset) {
+        return std::optional<uint8_t>(image[offset]);
+    };
+    struct Case {
+        uint32_t mode;
+        uint32_t firstRead; // the first offset of the first row read (as the part holds it), or 0
+    };
+    for (const Case c : {Case{1, 10}, Case{33, 10}, Case{32, 384}, Case{39, 20}, Case{40, 0}}) {
+        SmbusBoard powered(WithSpd(image));
+        std::array<uint8_t, 512> buffer{};
+        EXPECT_EQ(ReadSpd(c.mode, SPD_ADDRESS, buffer.data(), rows, sizeof(rows), rows,
+                          sizeof(rows), rows, sizeof(rows)),
+                  1u)
+            << c.mode;
+        const vboard::SpdReadOutcome expected = vboard::ExpectedSpdRead(c.mode, source, tables);
+        EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), expected.buffer.begin())) << c.mode;
+        if (c.firstRead != 0) {
+            EXPECT_EQ(buffer[c.firstRead], image[c.firstRead]) << c.mode;
+        }
+    }
+}
+
 TEST(SmbusExecute, SendsTheAddressWordAsSlaveAddressCommandAndProtocol) {
     SmbusBoard powered;
     const uint64_t start = powered.AccessCount();
@@ -356,6 +391,19 @@ TEST(Mailboxes, TheMchWindowUnassignedReachesNoPcuRegister) {
     }
 }
 
+TEST(Mailboxes, AnAbsentHostBridgeHasNoMchWindow) {
+    vboard::Scenario scenario = vboard::DefaultScenario();
+    scenario.absentPciFunctions = {{0, 0}};
+    PoweredBoard powered(scenario);
+    const uint64_t start = powered.AccessCount();
+    uint32_t completion = 0;
+    EXPECT_EQ(MailboxWrite(MAILBOX_PCU, 1, 2, &completion), STATUS_UNSUPPORTED);
+    for (const TraceRecord& r : powered.AccessesFrom(start)) {
+        // The all-ones window register is read, and nothing relative to it.
+        EXPECT_TRUE(r.kind == AccessKind::Mem && r.address == 0xE0000048) << std::hex << r.address;
+    }
+}
+
 TEST(GetRtcTime, ReadsBcdAndRestartsAClockWhoseUpdateNeverEnds) {
     for (const bool stuck : {false, true}) {
         vboard::Scenario scenario = vboard::DefaultScenario();
@@ -432,6 +480,18 @@ TEST(SetDramResetLevel, ReplacesBit26OfPwrmPlus3C) {
     EXPECT_EQ(pmc.pwrm().Get(0x3C, 32), 1u << 26);
     SetDramResetLevel(0xE0000000, 0);
     EXPECT_EQ(pmc.pwrm().Get(0x3C, 32), 0u);
+}
+
+TEST(SetDramResetLevel, WritesNothingBehindAnAbsentPmc) {
+    vboard::Scenario scenario = vboard::DefaultScenario();
+    scenario.pmcPresent = false;
+    PoweredBoard powered(scenario);
+    const uint64_t start = powered.AccessCount();
+    SetDramResetLevel(0xE0000000, 1);
+    const auto accesses = powered.AccessesFrom(start);
+    ASSERT_EQ(accesses.size(), 1u); // the PWRM base register, all ones
+    EXPECT_EQ(accesses[0].address, 0xE00FA048u);
+    EXPECT_EQ(accesses[0].value, 0xFFFFFFFFu);
 }
 
 } // namespace

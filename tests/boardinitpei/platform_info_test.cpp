@@ -39,4 +39,26 @@ TEST(GetPlatformInfo, FindsTheRecordBehindAnotherGuidHob) {
     EXPECT_EQ(hob->Name.Data1, PLATFORM_INFO_HOB_GUID.Data1);
 }
 
+// Another module's HOB of the name whose data cannot hold the record: its fields would be read
+// from the HOB after it. The whole record behind it is found.
+TEST(GetPlatformInfo, PassesOverAHobTooShortForTheRecord) {
+    for (const size_t length : {0u, 1u, 8u}) {
+        SCOPED_TRACE(length);
+        PoweredBoard powered(WithHobs({
+            {PLATFORM_INFO_HOB_GUID, std::vector<uint8_t>(length, 0x20)},
+            {OTHER_GUID, {0x55, 0x55}},
+            {PLATFORM_INFO_HOB_GUID, {1, 1, 0x57, 0, 0, 0, 0, 1, 2, 0}},
+        }));
+        PlatformInfo* record = nullptr;
+        EXPECT_EQ(GetPlatformInfo(&record), STATUS_SUCCESS);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->BoardId, 0x57);
+        EXPECT_EQ(record->BoardSku, 2);
+    }
+    PoweredBoard alone(WithHobs({{PLATFORM_INFO_HOB_GUID, {}}}));
+    PlatformInfo* record = reinterpret_cast<PlatformInfo*>(0x1234);
+    EXPECT_EQ(GetPlatformInfo(&record), STATUS_NOT_FOUND);
+    EXPECT_EQ(record, nullptr);
+}
+
 } // namespace

@@ -127,6 +127,24 @@ TEST(StallMicroseconds, UsesAnExistingFrequencyHobWithoutTouchingTheTimer) {
     EXPECT_LE(tscReads[tscReads.size() - 2].value - tscReads.front().value, 20'000u);
 }
 
+// An earlier module's frequency HOB with no data, followed by a HOB whose header reads as a
+// frequency in the plausible range (type 4 and length 0x108: 0x01080004, about 17 MHz): the
+// frequency comes from a calibration, not from the bytes past the empty HOB.
+TEST(StallMicroseconds, CalibratesOverAFrequencyHobWithNoData) {
+    vboard::Scenario scenario = vboard::DefaultScenario();
+    scenario.hobs.push_back({TSC_FREQUENCY_HOB_GUID, {}});
+    scenario.hobs.push_back({PLATFORM_INFO_HOB_GUID, std::vector<uint8_t>(0xF0, 0)});
+    PoweredBoard powered(scenario);
+    const uint64_t start = powered.AccessCount();
+    EXPECT_EQ(StallMicroseconds(10), 10u);
+    EXPECT_FALSE(Only(powered.AccessesFrom(start), AccessKind::Io, 0x1808).empty());
+    const auto tscReads = Only(powered.AccessesFrom(start), AccessKind::Tsc);
+    ASSERT_GE(tscReads.size(), 2u);
+    EXPECT_GT(tscReads.back().value - tscReads[tscReads.size() - 2].value, 0u);
+    EXPECT_GT(tscReads.back().value - tscReads.front().value, 24'000u)
+        << "10 us at the board's 2.4 GHz, the calibration included";
+}
+
 size_t FrequencyHobCount() {
     size_t count = 0;
     for (const HobHeader* hob = GetFirstGuidHob(&TSC_FREQUENCY_HOB_GUID); hob != nullptr;

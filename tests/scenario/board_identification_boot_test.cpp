@@ -1,6 +1,7 @@
 // Whole boots: board identification publishes the board of each product name, the default
 // board when the name is unknown or unreadable, the console of each strap case with its PCD
-// value, and a boot whose SMBus controller never becomes idle still completes.
+// value, an empty product name that leaves the SMBus free for the memory code, and a boot whose
+// SMBus controller never becomes idle still completes.
 #include "ScenarioBoot.h"
 #include "TraceMatch.h"
 #include "pi/Guids.h"
@@ -83,6 +84,18 @@ TEST_P(BoardIdentificationBoot, AnUnknownNameReportsBd40AndRunsAsTheDefaultBoard
     // One 16-bit write: 0x40 reaches port 0x80 and 0xBD port 0x81 together.
     EXPECT_EQ(CountMatching(boot.trace, IoWrite(16, 0x80, 0xBD40)), 1u);
     EXPECT_EQ(boot.record.mainSequenceStatus, STATUS_SUCCESS);
+}
+
+// An empty product name is read with no transaction: one that reads no bytes could never end,
+// and the SMBus would stay busy for the memory code's SPD reads.
+TEST_P(BoardIdentificationBoot, AnEmptyProductNameLeavesTheSmbusToTheMemoryCode) {
+    const ScenarioBoot boot = BootScenario(GetParam(), WithProduct(""));
+    EXPECT_EQ(PublishedPlatformInfo(boot.record), PlatformInfoBytes(0x42, 1));
+    EXPECT_EQ(UnmatchedPostCodes(boot.record), 1u);
+    EXPECT_EQ(boot.record.board.smbus.size(), 3u) << "header, manufacturer and name lengths";
+    ASSERT_TRUE(boot.record.memoryInit.has_value());
+    EXPECT_EQ(boot.record.memoryInit->disagreements, std::vector<std::string>{});
+    EXPECT_TRUE(boot.record.defects.empty());
 }
 
 TEST_P(BoardIdentificationBoot, WithoutAnEepromTheDefaultBoardComesWithoutAPostCode) {
@@ -170,6 +183,27 @@ TEST_P(BoardIdentificationBoot, AnSmbusThatNothingDecodesCostsOneIdleWaitThatRun
     EXPECT_EQ(boot.record.waits[0].attempts, 1'000'000u);
     EXPECT_EQ(boot.record.waits[0].outcome, vboard::WaitOutcome::RanOut);
     EXPECT_EQ(boot.record.waits[0].virtualNs, 13'999'999'000u);
+}
+
+// The default board's name read takes 15 bytes after three one-byte reads; the target stops
+// handing out bytes at the name's sixth. One byte wait runs out, the read ends there, and the
+// default board follows (found by the scenario fuzz target: the read used to go on and wait the
+// bound again for each of the ten bytes left, over two minutes of virtual time).
+TEST_P(BoardIdentificationBoot, ATargetThatStopsSendingEndsTheNameReadAtTheFirstLostByte) {
+    Scenario scenario = vboard::DefaultScenario();
+    scenario.smbusByteDoneLimit = 3 + 5;
+    const ScenarioBoot boot = BootScenario(GetParam(), scenario);
+    EXPECT_TRUE(boot.record.defects.empty());
+    EXPECT_EQ(boot.record.mainSequenceStatus, STATUS_SUCCESS);
+    EXPECT_EQ(PublishedPlatformInfo(boot.record), PlatformInfoBytes(0x42, 1));
+    EXPECT_EQ(UnmatchedPostCodes(boot.record), 0u) << "no name was read, so none mismatched";
+    ASSERT_EQ(boot.record.board.smbus.size(), 4u);
+    EXPECT_EQ(boot.record.board.smbus[3].bytesRead.size(), 5u);
+    ASSERT_EQ(boot.record.waits.size(), 1u);
+    EXPECT_EQ(boot.record.waits[0].function, "WaitByte");
+    EXPECT_EQ(boot.record.waits[0].attempts, 1'000'000u);
+    EXPECT_EQ(boot.record.waits[0].outcome, vboard::WaitOutcome::RanOut);
+    EXPECT_LT(boot.record.virtualTimeNs, 2 * boot.record.waits[0].virtualNs);
 }
 
 TEST_P(BoardIdentificationBoot, ABoardControllerNeverReadyCostsTwoReadyWaits) {

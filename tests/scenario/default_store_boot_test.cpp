@@ -106,6 +106,13 @@ DefaultsScenario NoFile() {
     return defaults;
 }
 
+// A defaults file with no sections at all: its 24-byte header alone.
+DefaultsScenario EmptyFile() {
+    DefaultsScenario defaults;
+    defaults.raw = std::vector<uint8_t>{};
+    return defaults;
+}
+
 enum class Store { None, Built, Unfindable };
 
 struct StoreCase {
@@ -149,6 +156,7 @@ const StoreCase CASES[] = {
      .variables = {{u"PciePwrMgmt", {0x00}}, {u"OsProfile", {0, 0}}},
      .converted = std::vector<std::u16string>{u"PciePwrMgmt", u"OsProfile"}},
     {.name = "NoDefaultsFile", .defaults = NoFile(), .store = Store::None},
+    {.name = "EmptyDefaultsFile", .defaults = EmptyFile(), .store = Store::None},
     {.name = "FullConfigurationBuildsNoStore",
      .defaults = TwoSections(),
      .mode = BOOT_WITH_FULL_CONFIGURATION,
@@ -217,9 +225,6 @@ const StoreCase CASES[] = {
     {.name = "DeltaOutsideTheStoreEndsTheWalk",
      .defaults = Described({Var(u'A')}, {Lists({{0, 0x42}}), Lists({{0, 0x57}}, {{0xFFFF, 1}})}),
      .store = Store::Unfindable},
-    {.name = "AnEmptyFileBuildsNoHob",
-     .defaults = Raw(TwoSections(), [](auto& bytes) { bytes.clear(); }),
-     .store = Store::None},
     {.name = "FirstSectionTooShortForAStoreHeaderBuildsNoHob",
      .defaults = Raw(TwoSections(),
                      [](auto& bytes) {
@@ -229,6 +234,11 @@ const StoreCase CASES[] = {
                          bytes[2] = 0;
                      }),
      .store = Store::None},
+    // Store offset 19 is the Size field's second byte (HOB byte 16 + 1 + 30 - 28): the store
+    // would claim 0x162 bytes of a copy of 96.
+    {.name = "DeltaGrowingTheStoreSizePastTheCopyEndsTheWalk",
+     .defaults = Described({Var(u'A')}, {Lists({{0, 0x42}}), Lists({{0, 0x57}}, {{19, 0x01}})}),
+     .store = Store::Unfindable},
     {.name = "StoreSizeSmallerThanItsHeaderBuildsNoHob",
      .defaults = Raw(TwoSections(), [](auto& bytes) { Put32(bytes, STORE_SIZE, 20); }),
      .store = Store::None},

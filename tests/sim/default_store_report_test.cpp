@@ -77,5 +77,14 @@ TEST(DefaultStoreReport, TheProfileOfBoard20ComesFromOsProfileReadAsTwoBytes) {
     EXPECT_EQ(DefaultStoreJson(BootRecord{})["profile_id"], nullptr);
 }
 
+// Another module's record too short for the whole 10 bytes is passed over, as the module does:
+// the profile is the board of the first whole record.
+TEST(DefaultStoreReport, TheProfileComesFromTheFirstWholePlatformRecord) {
+    BootRecord boot;
+    boot.hobs.push_back(GuidHob(0x1000, PLATFORM_INFO_HOB_GUID, {1, 0, 0x20, 0, 0, 0, 0, 0}));
+    boot.hobs.push_back(GuidHob(0x1020, PLATFORM_INFO_HOB_GUID, {1, 1, 0x57, 0, 0, 0, 0, 1, 2, 0}));
+    EXPECT_EQ(DefaultStoreJson(boot)["profile_id"], 0x57);
+}
+
 } // namespace
 } // namespace sim

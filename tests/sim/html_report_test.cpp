@@ -58,6 +58,16 @@ TEST(HtmlReport, TextsFromTheBootAreEscaped) {
     EXPECT_EQ(Count(page, "<script"), 2u);
 }
 
+TEST(HtmlReport, TheSummaryListsWhatTheBootWentWithoutEscaped) {
+    BootRecord boot = sim::SampleBoot();
+    EXPECT_NE(Page(boot).find("<td>degraded</td><td>nothing</td>"), std::string::npos);
+    boot.degraded = {{vboard::DegradedItem::Kind::DeviceAbsent, "PCI 00:1F.4", "<b>3 reads</b>"}};
+    const std::string page = Page(boot);
+    EXPECT_NE(page.find("<td>degraded</td><td>1</td>"), std::string::npos);
+    EXPECT_NE(page.find("<li>device absent: PCI 00:1F.4: &lt;b&gt;3 reads&lt;/b&gt;</li>"),
+              std::string::npos);
+}
+
 TEST(HtmlReport, TheLockAuditMarksWhatIsWrong) {
     vboard::Scenario scenario = vboard::DefaultScenario();
     const std::string clean = Page(sim::HostBoot(scenario));

@@ -27,7 +27,8 @@ TEST(JsonReport, MembersInContractOrder) {
                   "post_codes",     "ppis",         "hobs",       "records", "memory_buffers",
                   "memory_init",    "pcd",          "board",      "pch",     "boot_mode_decision",
                   "default_store",  "me_functions", "gpio",       "reset",   "resets_requested",
-                  "cache_requests", "waits",        "audit",      "defects", "stats"}));
+                  "cache_requests", "waits",        "degraded",   "audit",   "defects",
+                  "stats"}));
 }
 
 TEST(JsonReport, StatusIsAnIntegerOrNullWhenNotReached) {

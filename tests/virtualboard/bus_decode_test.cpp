@@ -202,5 +202,40 @@ TEST_F(BusDecode, DecodedMemoryRangesListWindowsAndBlocksInAddressOrder) {
     EXPECT_EQ(ranges[2].size, 0x1000u);
 }
 
+TEST_F(BusDecode, ARemovedFunctionStaysAbsentWhenAModelMapsItAgain) {
+    bus.RemovePciFunction(31, 2);
+    bus.MapPciFunction(31, 2, pmc); // a model showing its function again
+    EXPECT_EQ(bus.MemRead(0xE00FA000, 32), 0xFFFFFFFFu);
+    bus.MemWrite(0xE00FA048, 32, 0xFE000000);
+    EXPECT_TRUE(pmc.calls.empty());
+    EXPECT_TRUE(bus.PciFunctions().empty());
+    bus.MapPciFunction(31, 4, pmc);
+    EXPECT_EQ(bus.PciFunctions(), (std::vector<std::pair<uint8_t, uint8_t>>{{31, 4}}));
+}
+
+TEST_F(BusDecode, UnclaimedAccessesAreCountedByTheDeviceTheyWereMeantFor) {
+    bus.MemRead(0xE00FC000, 16);     // PCI 00:1F.4, nothing there
+    bus.MemWrite(0xE00FC040, 32, 1); // the same function
+    bus.IoRead(0x0406, 8);           // a port nothing decodes
+    bus.MemRead(0xFDAF0010, 32);     // sideband port 0xAF, nothing there
+    bus.MemRead(0xFDAFFFF0, 32);     // the same port
+    bus.MemRead(0xFFFF003C, 32);     // device memory
+    bus.IoRead(0x1808, 32);          // claimed: not counted
+    bus.MemRead(0xE00FA000, 32);
+    const std::vector<UnclaimedRange>& unclaimed = bus.Unclaimed();
+    ASSERT_EQ(unclaimed.size(), 4u);
+    const auto expect = [&](size_t i, AccessKind kind, uint32_t base, uint64_t reads,
+                            uint64_t writes) {
+        EXPECT_EQ(unclaimed[i].kind, kind) << i;
+        EXPECT_EQ(unclaimed[i].base, base) << i;
+        EXPECT_EQ(unclaimed[i].reads, reads) << i;
+        EXPECT_EQ(unclaimed[i].writes, writes) << i;
+    };
+    expect(0, AccessKind::Mem, 0xE00FC000, 1, 1);
+    expect(1, AccessKind::Io, 0x0406, 1, 0);
+    expect(2, AccessKind::Mem, 0xFDAF0000, 2, 0);
+    expect(3, AccessKind::Mem, 0xFFFF0000, 1, 0);
+}
+
 } // namespace
 } // namespace vboard

@@ -75,6 +75,21 @@ TEST(FirmwareVolumeBuilder, FilesAlignedWithChecksumsAndValidState) {
     EXPECT_EQ(volume.back(), 0xFF);
 }
 
+// An empty defaults file (a scenario's `raw = ""`) is a file of its header alone.
+TEST(FirmwareVolumeBuilder, AnEmptyFileIsItsHeaderAlone) {
+    const std::vector<FirmwareFile> files = {
+        {.name = GUID_A, .type = FV_FILETYPE_FREEFORM, .dataChecksum = true, .contents = {}},
+        {.name = GUID_B, .type = FV_FILETYPE_RAW, .dataChecksum = false, .contents = {7}},
+    };
+    const std::vector<uint8_t> volume = BuildFirmwareVolume(files);
+    const auto empty = At<FfsFileHeader>(volume, 72);
+    EXPECT_EQ(FFS_SIZE.Get(empty.SizeAndState), 24u);
+    EXPECT_EQ(empty.FileChecksum, 0) << "the sum of no bytes";
+    const auto next = At<FfsFileHeader>(volume, 96);
+    EXPECT_EQ(std::memcmp(&next.Name, &GUID_B, sizeof(Guid)), 0);
+    EXPECT_EQ(volume[96 + 24], 7);
+}
+
 TEST(FirmwareVolumeBuilder, SectionsFourByteAlignedWithSizeAndType) {
     const std::vector<FirmwareSection> sections = {{.type = 0x19, .body = {1}},
                                                    {.type = 0x15, .body = {2, 3}}};

@@ -21,6 +21,8 @@ constexpr uint16_t FIRST_OS_PROFILE = 0x70; // OsProfile 1; 2 and 3 follow
 constexpr uint8_t OS_PROFILE_COUNT = 3;
 constexpr size_t OS_PROFILE_READ_BYTES = 2; // a longer variable is not read
 constexpr size_t BOARD_ID_OFFSET = 2;       // in PlatformInfo
+// The module passes over a PlatformInfoHob whose data cannot hold the whole record.
+constexpr size_t PLATFORM_INFO_BYTES = 10;
 
 bool Named(const HobRecord& hob, const Guid& name) {
     return hob.type == HOB_TYPE_GUID_EXTENSION && hob.guid &&
@@ -29,7 +31,7 @@ bool Named(const HobRecord& hob, const Guid& name) {
 
 std::optional<uint16_t> ProfileOf(const BootRecord& boot) {
     for (const HobRecord& hob : boot.hobs) {
-        if (Named(hob, PLATFORM_INFO_HOB_GUID) && hob.data.size() >= BOARD_ID_OFFSET + 2) {
+        if (Named(hob, PLATFORM_INFO_HOB_GUID) && hob.data.size() >= PLATFORM_INFO_BYTES) {
             const auto boardId = static_cast<uint16_t>(hob.data[BOARD_ID_OFFSET] |
                                                        hob.data[BOARD_ID_OFFSET + 1] << 8);
             const uint8_t os = boot.osProfile && !boot.osProfile->empty() &&

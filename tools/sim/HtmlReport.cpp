@@ -8,6 +8,7 @@
 #include "HtmlForms.h"
 #include "JsonForms.h"
 #include "MemoryInitText.h"
+#include "ObserveDegraded.h"
 #include "RecordRows.h"
 #include "Records.h"
 #include "TextForms.h"
@@ -75,7 +76,16 @@ std::string Summary(const BootRecord& boot) {
     row("virtual time", Milliseconds(boot.virtualTimeNs));
     row("accesses", std::to_string(boot.accesses));
     row("defects", std::to_string(boot.defects.size()));
+    row("degraded", boot.degraded.empty() ? "nothing" : std::to_string(boot.degraded.size()));
     std::string body = Table("summary-table", {}, rows);
+    if (!boot.degraded.empty()) {
+        body += "<ul class=\"degraded\">\n";
+        for (const vboard::DegradedItem& item : boot.degraded) {
+            body += "<li>" + Escape(vboard::DegradedKindText(item.kind)) + ": " +
+                    Escape(item.subject) + ": " + Escape(item.detail) + "</li>\n";
+        }
+        body += "</ul>\n";
+    }
     if (!boot.defects.empty()) {
         body += "<ul class=\"defects\">\n";
         for (const std::string& defect : boot.defects) {

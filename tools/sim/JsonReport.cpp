@@ -3,6 +3,7 @@
 #include "AuditJson.h"
 #include "BoardJson.h"
 #include "DefaultStoreJson.h"
+#include "DegradedJson.h"
 #include "GpioJson.h"
 #include "HobJson.h"
 #include "JsonForms.h"
@@ -153,6 +154,7 @@ constexpr Member MEMBERS[] = {
     {"resets_requested", ResetsRequested},
     {"cache_requests", CacheRequests},
     {"waits", WaitsJson},
+    {"degraded", DegradedJson},
     {"audit", AuditJson},
     {"defects", [](const BootRecord& boot) { return Json(boot.defects); }},
     {"stats", Stats},

@@ -3,6 +3,7 @@
 #include "AuditText.h"
 #include "BoardText.h"
 #include "DefaultStoreText.h"
+#include "DegradedText.h"
 #include "GpioText.h"
 #include "HobText.h"
 #include "MemoryInitText.h"
@@ -277,6 +278,7 @@ constexpr Section SECTIONS[] = {Heading,
                                 ResetsRequested,
                                 CacheRequests,
                                 WaitsSection,
+                                DegradedSection,
                                 AuditSection,
                                 Defects,
                                 Totals};
