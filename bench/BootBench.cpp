@@ -2,7 +2,9 @@
 // main sequence and post-memory work, as `boardinit-sim boot` runs them without a report. Each
 // backend runs its old path beside its new one, so that their ratio holds on a loaded machine:
 // the host backend with a new board and a new host guest for every boot (HostBoot), and with one
-// board reset and one guest restarted for every boot (HostBootReset); the image backend with a
+// board reset and one guest restarted for every boot (HostBootReset); HostBoot runs on today's bus,
+// trace and models, so it shows what the reset saves, not what the faster access path saved as
+// well (the README compares both with the tree before them); the image backend with a
 // new emulator and the XIP copy loaded for every boot (Fresh), and with one emulator kept and
 // restarted for every boot (Reused).
 #include "Board.h"

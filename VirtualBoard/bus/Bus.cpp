@@ -222,26 +222,30 @@ void Bus::NoteUnclaimed(AccessKind kind, AccessDir dir, uint32_t address) {
     ++(dir == AccessDir::Read ? range->reads : range->writes);
 }
 
-void Bus::Record(AccessKind kind, AccessDir dir, unsigned width, uint32_t address, uint64_t value,
-                 bool unclaimed, uint64_t cost, const std::array<uint32_t, 4>* cpuid) {
-    TraceRecord record;
-    record.timeNs = clock_->Now();
-    record.kind = kind;
-    record.dir = dir;
-    record.width = static_cast<uint8_t>(width);
-    record.unclaimed = unclaimed;
-    record.address = address;
-    record.value = value;
-    if (cpuid != nullptr) {
-        record.cpuid = *cpuid;
-    }
-    clock_->Advance(cost);
-    if (unclaimed) {
-        NoteUnclaimed(kind, dir, address);
-    }
-    waits_.Observe(record, clock_->Now(), dir == AccessDir::Read ? caller_ : 0);
+// Inline in each access: the record is built in the trace's storage and observed by the wait
+// detection there.
+[[gnu::always_inline]] inline void Bus::Record(AccessKind kind, AccessDir dir, unsigned width,
+                                               uint32_t address, uint64_t value, bool unclaimed,
+                                               uint64_t cost,
+                                               const std::array<uint32_t, 4>* cpuid) {
+    trace_->Emplace([&](TraceRecord & record) __attribute__((always_inline)) {
+        record.timeNs = clock_->Now();
+        record.kind = kind;
+        record.dir = dir;
+        record.width = static_cast<uint8_t>(width);
+        record.unclaimed = unclaimed;
+        record.address = address;
+        record.value = value;
+        if (cpuid != nullptr) {
+            record.cpuid = *cpuid;
+        }
+        clock_->Advance(cost);
+        if (unclaimed) {
+            NoteUnclaimed(kind, dir, address);
+        }
+        waits_.Observe(record, clock_->Now(), dir == AccessDir::Read ? caller_ : 0);
+    });
     caller_ = 0;
-    trace_->Append(record);
     if (clock_->Now() > watchdogNs_) {
         WatchdogExpired(kind, address);
     }

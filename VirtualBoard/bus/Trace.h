@@ -38,37 +38,30 @@ public:
         records_.reserve(static_cast<size_t>(std::min(capacity_, RESERVED_RECORDS)));
     }
 
-    // Numbers the record (its `seq` is ignored), keeps it (while below capacity), feeds the
-    // sink and the digest. Every access passes here, so it is inline in the bus.
-    void Append(const TraceRecord& record) {
-        static_assert(offsetof(TraceRecord, dir) == offsetof(TraceRecord, kind) + 1 &&
-                      offsetof(TraceRecord, width) == offsetof(TraceRecord, kind) + 2 &&
-                      offsetof(TraceRecord, unclaimed) == offsetof(TraceRecord, kind) + 3);
-        // Kind, direction, width and claim as they lie in the record: the word's low four bytes.
-        uint32_t shape;
-        std::memcpy(&shape, &record.kind, sizeof shape);
+    // Appends the record that `fill` writes into a value-initialised one (all but `seq`, which
+    // the trace numbers), keeps it while below capacity and feeds the sink. Every access passes
+    // here, so it is inline in the bus, and a kept record is written once, in the trace's
+    // storage. The digest of the kept records waits until it is asked for; only a record past
+    // the capacity is folded in at once.
+    template <typename Fill>
+    [[gnu::always_inline]] void Emplace(Fill&& fill) {
         const uint64_t seq = count_++;
-        uint64_t digest = digest_;
-        Fold(digest, seq);
-        Fold(digest, record.timeNs);
-        Fold(digest, shape | uint64_t{record.address} << 32);
-        Fold(digest, record.value);
-        if ((record.cpuid[0] | record.cpuid[1] | record.cpuid[2] | record.cpuid[3]) == 0) {
-            digest *= FNV_PRIME_SQUARED;
-        } else {
-            Fold(digest, uint64_t{record.cpuid[0]} | uint64_t{record.cpuid[1]} << 32);
-            Fold(digest, uint64_t{record.cpuid[2]} | uint64_t{record.cpuid[3]} << 32);
-        }
-        digest_ = digest;
-        if (records_.size() < capacity_) {
-            TraceRecord& kept = records_.emplace_back(record);
+        if (records_.size() < capacity_) [[likely]] {
+            TraceRecord& kept = records_.emplace_back();
+            fill(kept);
             kept.seq = seq;
             if (sink_) {
                 sink_(kept);
             }
-        } else if (sink_) {
-            Feed(record, seq);
+        } else {
+            TraceRecord record;
+            fill(record);
+            AppendPastCapacity(record, seq);
         }
+    }
+    // Emplace of a copy of `record`.
+    void Append(const TraceRecord& record) {
+        Emplace([&](TraceRecord& slot) { slot = record; });
     }
     void SetSink(Sink sink) { sink_ = std::move(sink); }
     // Back to an empty trace with no sink, as built; the record storage stays for the next boot.
@@ -81,8 +74,9 @@ public:
     uint64_t Count() const { return count_; }
     bool Truncated() const { return count_ > records_.size(); }
     // FNV-1a over every record's fields, a 64-bit word at a time: equal digests mean equal
-    // traces, kept or not.
-    uint64_t Digest() const { return digest_; }
+    // traces, kept or not. Worked out from the kept records while nothing has passed the
+    // capacity: one pass over them, as a consumer that compares traces asks once a boot.
+    uint64_t Digest() const { return Truncated() ? digest_ : DigestOf(records_); }
 
 private:
     static constexpr uint64_t FNV_OFFSET_BASIS = 0xcbf29ce484222325ull;
@@ -93,8 +87,12 @@ private:
     // One FNV-1a step per 64-bit word: each step is a bijection of the digest, so traces that
     // differ in a single record always differ in their digests.
     static void Fold(uint64_t& digest, uint64_t word) { digest = (digest ^ word) * FNV_PRIME; }
-    // The sink's copy of a record past the capacity, numbered.
-    void Feed(const TraceRecord& record, uint64_t seq) const;
+    // `record` (its `seq` included) folded into `digest`.
+    static void FoldRecord(uint64_t& digest, const TraceRecord& record);
+    static uint64_t DigestOf(const std::vector<TraceRecord>& records);
+    // A record past the capacity: counted, digested (after the kept ones, at the first) and fed
+    // to the sink, numbered.
+    [[gnu::noinline]] void AppendPastCapacity(const TraceRecord& record, uint64_t seq);
 
     // Room for a short boot's accesses from the start; a default boot (about 13,000) regrows it,
     // and a board that is reset keeps the grown storage.
@@ -102,7 +100,7 @@ private:
 
     uint64_t capacity_;
     uint64_t count_ = 0;
-    uint64_t digest_ = FNV_OFFSET_BASIS;
+    uint64_t digest_ = FNV_OFFSET_BASIS; // of every record, once one passed the capacity
     std::vector<TraceRecord> records_;
     Sink sink_;
 };

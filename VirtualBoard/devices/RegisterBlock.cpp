@@ -72,8 +72,24 @@ uint64_t RegisterBlock::Get(uint32_t offset, unsigned width) const {
     // The registers are little-endian, as the host is.
     static_assert(std::endian::native == std::endian::little);
     if (uint64_t{offset} + width / 8 <= size_) {
-        std::memcpy(&value, &bytes_[offset], width / 8);
-        return value;
+        // A copy of constant length for each access width is a single load, not a call.
+        const uint8_t* bytes = &bytes_[offset];
+        switch (width) {
+        case 8:
+            return bytes[0];
+        case 16:
+            std::memcpy(&value, bytes, 2);
+            return value;
+        case 32:
+            std::memcpy(&value, bytes, 4);
+            return value;
+        case 64:
+            std::memcpy(&value, bytes, 8);
+            return value;
+        default:
+            std::memcpy(&value, bytes, width / 8);
+            return value;
+        }
     }
     for (unsigned i = 0; i < width / 8; ++i) {
         const uint64_t position = uint64_t{offset} + i;

@@ -4,9 +4,10 @@
 // device sends, and a stop. An address nobody answers is simply not acknowledged.
 #pragma once
 
+#include "devices/SmbusBytes.h"
+
 #include <cstdint>
 #include <map>
-#include <vector>
 
 namespace vboard {
 
@@ -47,11 +48,11 @@ struct SmbusTransaction {
     uint8_t protocol = 0; // the host control command field (bits 4:2): 6 = I2C read
     uint8_t command = 0;  // the command byte sent after the address: an EEPROM offset
     bool acknowledged = false;
-    bool pec = false;                  // with packet error checking
-    bool crcError = false;             // the device's PEC byte was wrong
-    bool hung = false;                 // the transaction never ended
-    std::vector<uint8_t> bytesRead;    // in the order the device sent them
-    std::vector<uint8_t> bytesWritten; // data bytes after the command byte
+    bool pec = false;        // with packet error checking
+    bool crcError = false;   // the device's PEC byte was wrong
+    bool hung = false;       // the transaction never ended
+    SmbusBytes bytesRead;    // in the order the device sent them
+    SmbusBytes bytesWritten; // data bytes after the command byte
 };
 
 } // namespace vboard

@@ -2,6 +2,7 @@
 
 #include "bus/BootAbort.h"
 
+#include <array>
 #include <string>
 
 namespace vboard {
@@ -11,14 +12,26 @@ namespace {
 constexpr uint8_t AUX_CONTROL_AUTO_CRC = 1u << 0;
 constexpr uint8_t AUX_STATUS_CRC_ERROR = 1u << 0;
 
-// The SMBus packet error code: CRC-8, polynomial x^8 + x^2 + x + 1, initial value 0.
-uint8_t Crc8(uint8_t crc, uint8_t byte) {
-    crc ^= byte;
-    for (int bit = 0; bit < 8; ++bit) {
-        crc = (crc & 0x80) != 0 ? static_cast<uint8_t>(crc << 1 ^ 0x07)
-                                : static_cast<uint8_t>(crc << 1);
+// The SMBus packet error code: CRC-8, polynomial x^8 + x^2 + x + 1, initial value 0. Every
+// transaction runs it over its address, command and data bytes, PEC or not, so it goes by a
+// table of the remainder of each byte, made at compile time from the bitwise division.
+consteval std::array<uint8_t, 256> Crc8Table() {
+    std::array<uint8_t, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        uint8_t crc = static_cast<uint8_t>(byte);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 0x80) != 0 ? static_cast<uint8_t>(crc << 1 ^ 0x07)
+                                    : static_cast<uint8_t>(crc << 1);
+        }
+        table[byte] = crc;
     }
-    return crc;
+    return table;
+}
+constexpr std::array<uint8_t, 256> CRC8_TABLE = Crc8Table();
+static_assert(CRC8_TABLE[0x01] == 0x07 && CRC8_TABLE[0x80] == 0x89 && CRC8_TABLE[0xFF] == 0xF3);
+
+uint8_t Crc8(uint8_t crc, uint8_t byte) {
+    return CRC8_TABLE[crc ^ byte];
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 namespace vboard {
@@ -42,8 +43,30 @@ TEST(Trace, DigestCoversRecordsPastCapacityAndEveryField) {
         return trace.Digest();
     };
     EXPECT_EQ(digestOf(1, 9, false), digestOf(10, 9, false));
+    EXPECT_EQ(digestOf(0, 9, false), digestOf(2, 9, false)); // none kept, all kept exactly
     EXPECT_NE(digestOf(1, 9, false), digestOf(1, 8, false)); // differs in an unkept record
     EXPECT_NE(digestOf(10, 9, false), digestOf(10, 9, true));
+}
+
+// The digest of the kept records is worked out when asked for; it must not depend on when, nor
+// on a record passing the capacity afterwards.
+TEST(Trace, DigestIsTheSameWhenAskedForMidwayAndAfterTheCapacityIsPassed) {
+    Trace kept(100);
+    Trace passed(3);
+    std::vector<uint64_t> keptDigests;
+    std::vector<uint64_t> passedDigests;
+    for (uint32_t i = 0; i < 6; ++i) {
+        TraceRecord record = Access(0x1800 + i, i * 3);
+        record.cpuid = {i, 0, i == 4 ? 1u : 0u, 0};
+        kept.Append(record);
+        passed.Append(record);
+        keptDigests.push_back(kept.Digest());
+        passedDigests.push_back(passed.Digest());
+    }
+    EXPECT_EQ(keptDigests, passedDigests);
+    EXPECT_EQ(std::set<uint64_t>(keptDigests.begin(), keptDigests.end()).size(), 6u);
+    passed.Clear();
+    EXPECT_EQ(passed.Digest(), Trace().Digest()) << "a cleared trace digests as a new one";
 }
 
 } // namespace
