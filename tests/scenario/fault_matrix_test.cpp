@@ -29,8 +29,8 @@ using vboard::Booted;
 using vboard::DegradedItem;
 using vboard::Scenario;
 
-// Twice the costliest fault the board can make: the SMBus byte hang, whose two waits of a
-// million attempts run out after 28 s of virtual time.
+// Well above the costliest fault the board can make: a stuck SMBus controller or a byte that
+// never comes, whose wait of a million attempts runs out after 14 s of virtual time.
 constexpr uint64_t VIRTUAL_TIME_BOUND_NS = 60'000'000'000;
 
 // Under the sanitizers the board's emulator hooks run about five times slower, and an image boot
