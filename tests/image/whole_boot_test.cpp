@@ -1,15 +1,14 @@
 // Whole boots of the module on both backends: the real XIP image in the emulator, at each of its
 // two flash addresses, against the host build. Every scenario must give the same observable
 // boot: the same trace, record for record, and the same report once addresses are normalised.
+#include "ExampleScenarios.h"
 #include "scenario/SameBoot.h"
-#include "scenario/ScenarioToml.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <tuple>
@@ -17,27 +16,12 @@
 namespace vboard {
 namespace {
 
-std::vector<Scenario> Scenarios() {
-    std::vector<Scenario> scenarios{DefaultScenario()};
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(SCENARIO_DIR)) {
-        if (entry.path().extension() == ".toml") {
-            files.push_back(entry.path());
-        }
-    }
-    std::ranges::sort(files);
-    for (const auto& file : files) {
-        scenarios.push_back(LoadScenarioToml(file, DefaultScenario()));
-    }
-    return scenarios;
-}
-
 class WholeBootOnBothBackends : public ::testing::TestWithParam<std::tuple<std::string, uint32_t>> {
 };
 
 TEST_P(WholeBootOnBothBackends, ImageBootsAsTheHostBuildDoes) {
     const auto& [name, base] = GetParam();
-    for (const Scenario& scenario : Scenarios()) {
+    for (const Scenario& scenario : ExampleScenarios()) {
         if (scenario.name != name) {
             continue;
         }
@@ -51,7 +35,7 @@ TEST_P(WholeBootOnBothBackends, ImageBootsAsTheHostBuildDoes) {
 
 std::vector<std::string> ScenarioNames() {
     std::vector<std::string> names;
-    for (const Scenario& scenario : Scenarios()) {
+    for (const Scenario& scenario : ExampleScenarios()) {
         names.push_back(scenario.name);
     }
     return names;
