@@ -37,6 +37,10 @@ const HobHeader* GetFirstGuidHob(const Guid* guid) {
     return FindGuidHob(guid, hobList);
 }
 
+const HobHeader* GetNextGuidHob(const Guid* guid, const HobHeader* previous) {
+    return FindGuidHob(guid, NextHob(previous));
+}
+
 void* CreateGuidHob(const Guid* guid, uint32_t dataLength) {
     if (dataLength > GUID_HOB_MAX_DATA) {
         return nullptr;

@@ -9,6 +9,8 @@ inline constexpr uint32_t GUID_HOB_MAX_DATA = 0xFFFF - sizeof(HobGuidType);
 const HobHeader* FindNextGuidTypeHob(const void* start);
 const HobHeader* FindGuidHob(const Guid* guid, const void* start);
 const HobHeader* GetFirstGuidHob(const Guid* guid);
+// The next GUID HOB named `guid` after `previous`, or null.
+const HobHeader* GetNextGuidHob(const Guid* guid, const HobHeader* previous);
 
 // Each returns a pointer to the HOB's data area (GUID HOBs) or the new HOB, or null.
 void* CreateGuidHob(const Guid* guid, uint32_t dataLength);

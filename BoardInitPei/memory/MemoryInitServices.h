@@ -11,6 +11,7 @@
 
 #include "core/BitField.h"
 #include "core/BoundedWait.h"
+#include "core/TscTimeBase.h"
 #include "pi/PiTypes.h"
 
 // One row of a table handed to ReadSpd: SPD bytes Start..End (inclusive), read in the modes whose
@@ -59,9 +60,6 @@ inline constexpr uint32_t CONTEXT_LAST_CHECKPOINT = 0x24C4;
 // The checkpoint at which DebugHook calls the function at block 5 +0xDC.
 inline constexpr uint32_t DEBUG_HOOK_CHECKPOINT = 0x43;
 
-// MSR 0xCE bits 15-8: the ratio of the TSC to the 100 MHz reference.
-inline constexpr uint32_t MSR_PLATFORM_INFO = 0xCE;
-inline constexpr BitField PLATFORM_INFO_TSC_RATIO{15, 8};
 // The RTC's update-in-progress poll: at most 0xFFFFF reads of register A, no stall between them.
 inline constexpr WaitBound RTC_UPDATE_WAIT{0xFFFFF, 0};
 // Port 0x99: an unused LPC port whose read takes about a microsecond.

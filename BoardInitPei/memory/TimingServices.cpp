@@ -5,8 +5,8 @@
 
 uint64_t GetElapsedMilliseconds() {
     const uint32_t ratio = PLATFORM_INFO_TSC_RATIO.Get(ReadMsr64(MSR_PLATFORM_INFO));
-    // The TSC runs at ratio × 100 MHz: ratio × 100000 ticks a millisecond.
-    const uint32_t ticksPerMillisecond = ratio * 100000;
+    const uint32_t ticksPerMillisecond =
+        ratio * static_cast<uint32_t>(TSC_REFERENCE_CLOCK_HZ / 1000);
     if (ticksPerMillisecond == 0) {
         return 0;
     }

@@ -536,9 +536,19 @@ void LengthyWaits(Io& io, Scenario& s) {
 }
 
 // What the platform lacks: the variable PPI, PCI functions (their configuration space reads all
-// ones), a random-number generator that delivers. A PM timer that stands still is left out for
-// now: every delay then calibrates the time base again, so a wait that stalls (a stuck SMBus
-// controller) lasts hours of virtual time, an open fault of the module's time base.
+// ones), a random-number generator that delivers, and a PM timer that counts. The stuck timer
+// costs one calibration of 65,536 reads, so it comes with the lengthy waits; and only on a board
+// whose processor gives the time base its own rate (a counter at or above the 100 MHz reference
+// and no MSR 0xCE the scenario sets). Otherwise the module rightly runs every delay at up to
+// 20 GHz, thousands of times long on a slow counter: hours of host time for one input. Where it
+// is not offered it is not encoded either.
+constexpr uint64_t TSC_REFERENCE_HZ = 100'000'000;
+constexpr uint32_t MSR_PLATFORM_INFO = 0xCE;
+
+bool TimeBaseKeepsTheBoardsRate(const Scenario& s) {
+    return s.tscHz >= TSC_REFERENCE_HZ && !s.cpu.msrs.contains(MSR_PLATFORM_INFO);
+}
+
 template <typename Io>
 void Absences(Io& io, Scenario& s) {
     Flag(io, s.variablePpi);
@@ -557,6 +567,9 @@ void Absences(Io& io, Scenario& s) {
         }
     }
     absent = std::move(unique);
+    if (io.options.lengthyWaits && TimeBaseKeepsTheBoardsRate(s)) {
+        Flag(io, s.pch.pmTimerStuck);
+    }
 }
 
 template <typename Io>

@@ -76,26 +76,79 @@ TEST(CalibrateTscFrequency, TimerWrapDuringTheWindow) {
     ExpectWindowOfOneMillisecond(timerReads);
 }
 
-TEST(CalibrateTscFrequency, GivesUpOnATimerThatNeverCounts) {
-    PoweredBoard powered;
-    // With the PMC's ACPI decode turned off nothing answers at the timer port: it reads all ones.
-    MmioWrite8(PciExpressAddress(31, 2) + 0x44, 0x00);
-    const uint64_t start = powered.AccessCount();
-    const uint64_t measured = CalibrateTscFrequency();
-    const auto timerReads = Only(powered.AccessesFrom(start), AccessKind::Io, 0x1808);
-    EXPECT_EQ(timerReads.size(), 1 + TSC_CALIBRATION_READ_LIMIT);
-    // Too high rather than too low: delays built on it run long.
-    EXPECT_GT(measured, powered.board.scenario().tscHz);
+// A timer that never counts measures nothing: the processor's own ratio gives the frequency,
+// and the top of the plausible range when it reports none (delays run long, never short).
+TEST(CalibrateTscFrequency, TakesTheProcessorsRatioFromATimerThatNeverCounts) {
+    const struct {
+        const char* name;
+        std::optional<uint64_t> platformInfo; // none: the board's own for its rate
+        uint64_t hz;
+    } cases[] = {
+        {"TheBoardsRatio", std::nullopt, 2'400'000'000},
+        {"RatioOne", 0x0100, 100'000'000},
+        {"NoRatio", 0x0000, TSC_FREQUENCY_MAX_HZ},
+        {"OtherBitsOnly", 0xFFFF'FFFF'FFFF'00FF, TSC_FREQUENCY_MAX_HZ},
+        {"RatioPastTheRange", 0xFF00, TSC_FREQUENCY_MAX_HZ},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vboard::Scenario scenario = WithTscHz(2'400'000'000);
+        scenario.pch.pmTimerStuck = true;
+        if (c.platformInfo) {
+            scenario.cpu.msrs[MSR_PLATFORM_INFO] = *c.platformInfo;
+        }
+        PoweredBoard powered(scenario);
+        const uint64_t start = powered.AccessCount();
+        EXPECT_EQ(CalibrateTscFrequency(), c.hz);
+        const auto accesses = powered.AccessesFrom(start);
+        EXPECT_EQ(Only(accesses, AccessKind::Io, ACPI_PM_TIMER_PORT).size(),
+                  1 + TSC_CALIBRATION_READ_LIMIT);
+        const auto msrReads = Only(accesses, AccessKind::Msr, MSR_PLATFORM_INFO);
+        ASSERT_EQ(msrReads.size(), 1u) << "read once, after the window ran out";
+        EXPECT_GT(msrReads[0].seq, Only(accesses, AccessKind::Io, ACPI_PM_TIMER_PORT).back().seq);
+    }
 }
 
+// A counter at either end of the range measures to within a timer read of its rate, which may
+// lie just outside the range: the result is held within it, so that the HOB built from it is
+// trusted by every later delay.
+TEST(CalibrateTscFrequency, HoldsTheMeasurementWithinThePlausibleRange) {
+    for (const uint64_t hz : {TSC_FREQUENCY_MIN_HZ, TSC_FREQUENCY_MAX_HZ}) {
+        SCOPED_TRACE(hz);
+        PoweredBoard powered(WithTscHz(hz));
+        const uint64_t measured = CalibrateTscFrequency();
+        EXPECT_GE(measured, TSC_FREQUENCY_MIN_HZ);
+        EXPECT_LE(measured, TSC_FREQUENCY_MAX_HZ);
+        EXPECT_GT(measured, hz * 995 / 1000);
+        EXPECT_LT(measured, hz * 1005 / 1000);
+    }
+}
+
+// Every calibration leaves a frequency the next call trusts, also one that the timer did not
+// measure: a boot calibrates once.
 TEST(GetTscFrequency, CalibratesOnceAndKeepsTheResultInTheHob) {
-    PoweredBoard powered(WithTscHz(5'000'000'000)); // above 2^32 Hz: carried in full
-    const uint64_t first = GetTscFrequency();
-    EXPECT_GT(first, 0xFFFFFFFFull);
-    EXPECT_EQ(FrequencyHobValue(), first);
-    const uint64_t start = powered.AccessCount();
-    EXPECT_EQ(GetTscFrequency(), first);
-    EXPECT_TRUE(powered.AccessesFrom(start).empty());
+    const struct {
+        const char* name;
+        uint64_t hz;
+        bool pmTimerStuck;
+    } cases[] = {
+        {"AboveFourGigahertz", 5'000'000'000, false}, // above 2^32 Hz: carried in full
+        {"TheLowestRate", TSC_FREQUENCY_MIN_HZ, false},
+        {"TheHighestRate", TSC_FREQUENCY_MAX_HZ, false},
+        {"ATimerThatNeverCounts", 2'400'000'000, true},
+        {"NoTimerAndNoRatio", 50'000'000, true}, // below the reference clock: the ratio is 0
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vboard::Scenario scenario = WithTscHz(c.hz);
+        scenario.pch.pmTimerStuck = c.pmTimerStuck;
+        PoweredBoard powered(scenario);
+        const uint64_t first = GetTscFrequency();
+        EXPECT_EQ(FrequencyHobValue(), first);
+        const uint64_t start = powered.AccessCount();
+        EXPECT_EQ(GetTscFrequency(), first);
+        EXPECT_TRUE(powered.AccessesFrom(start).empty());
+    }
 }
 
 TEST(StallMicroseconds, ZeroStillWaitsForTheCounterToMove) {
@@ -178,7 +231,8 @@ const FrequencyHobCase FREQUENCY_HOB_CASES[] = {
 };
 
 // A 10 µs stall waits by the HOB's frequency when it is plausible, and by a calibration of the
-// scenario's otherwise; the frequency HOB of the boot stays the only one.
+// scenario's otherwise. A calibration is kept in a HOB of its own behind the earlier one, so the
+// next stall calibrates no more.
 TEST(StallMicroseconds, TrustsOnlyAFrequencyHobInThePlausibleRange) {
     constexpr uint32_t stallUs = 10;
     for (const FrequencyHobCase& c : FREQUENCY_HOB_CASES) {
@@ -211,10 +265,14 @@ TEST(StallMicroseconds, TrustsOnlyAFrequencyHobInThePlausibleRange) {
         const uint64_t most = hz * stallUs / 1'000'000 * (c.trusted ? 1000 : 1005) / 1000;
         EXPECT_GT(waitReads.back().value - waitReads.front().value, least);
         EXPECT_LE(waitReads[waitReads.size() - 2].value - waitReads.front().value, most);
-        EXPECT_EQ(FrequencyHobCount(), 1u);
+        EXPECT_EQ(FrequencyHobCount(), c.hobHz && !c.trusted ? 2u : 1u);
         if (c.hobHz) {
             EXPECT_EQ(FrequencyHobValue(), *c.hobHz) << "the earlier HOB is left as it is";
         }
+        const uint64_t next = powered.AccessCount();
+        StallMicroseconds(stallUs);
+        EXPECT_TRUE(Only(powered.AccessesFrom(next), AccessKind::Io, ACPI_PM_TIMER_PORT).empty())
+            << "the second stall calibrated again";
     }
 }
 
