@@ -2,15 +2,17 @@
 # BoardInitPei developer entry point.
 #   ./run.sh boot [ARGS...]   install what is missing, build, boot the default scenario (or ARGS)
 #   ./run.sh test             install what is missing, build everything, run every test; then the
-#                             same with the host programs under ASan and UBSan (build-sanitized)
+#                             same with the host programs under ASan and UBSan (build-sanitized),
+#                             and the differential fuzz target under UBSan alone (build-fuzz-emulator)
 #   ./run.sh bench            build and run the benchmarks
 #   ./run.sh coverage         build with source-based coverage, run every test, print the
 #                             module's line and branch coverage file by file, write the HTML report
 #                             to build-coverage/html/index.html
 #   ./run.sh fuzz [SECONDS] [TARGET[=PROCESSES]...]
-#                             build the fuzz targets (sanitized build) and fuzz each for SECONDS
+#                             build the fuzz targets (sanitized build; the differential target
+#                             under UBSan alone, build-fuzz-emulator) and fuzz each for SECONDS
 #                             (default 60), one per core, from its work corpus in
-#                             build-sanitized/fuzz-work/; print executions, exec/s, coverage and
+#                             <build>/fuzz-work/; print executions, exec/s, coverage and
 #                             findings per target. Naming targets runs only those; =PROCESSES runs
 #                             one target on that many cores (libFuzzer -fork)
 set -euo pipefail
@@ -101,6 +103,9 @@ case "$command" in
         ctest --preset default -j "$(nproc)"
         build sanitized
         ctest --preset sanitized -j "$(nproc)"
+        # The campaign's differential target without ASan: it must build and fuzz as well.
+        build fuzz-emulator boardinit-fuzz-differential
+        ctest --test-dir build-fuzz-emulator --output-on-failure --no-tests=error -R '^fuzz\.differential$'
         ;;
     bench)
         install_missing
@@ -119,7 +124,8 @@ case "$command" in
             shift
         fi
         build sanitized boardinit-fuzz-targets
-        exec python3 fuzz/campaign.py build-sanitized . "$seconds" "$@"
+        build fuzz-emulator boardinit-fuzz-differential
+        exec python3 fuzz/campaign.py build-sanitized,build-fuzz-emulator . "$seconds" "$@"
         ;;
     *)
         echo "usage: $0 boot [SCENARIO.toml] [--json] [--trace FILE] [--html FILE] | test | bench | coverage" \

@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
-"""A fuzzing campaign over every libFuzzer target of the sanitized build.
+"""A fuzzing campaign over every libFuzzer target of the fuzz builds.
 
-Each target fuzzes from its work corpus (build-sanitized/fuzz-work/<name>/corpus, seeded from the
-committed fuzz/corpus/<name>/ and kept between runs), one process per core, for the given seconds.
+BUILD_DIRS is a comma-separated list of build directories; a target built in a later one stands
+for the same target of an earlier one (the differential target of build-fuzz-emulator, without
+ASan, for that of build-sanitized). Each target fuzzes from its work corpus
+(<its build>/fuzz-work/<name>/corpus, seeded from the committed fuzz/corpus/<name>/ and kept
+between runs), one process per core, for the given seconds.
 TARGET=N gives one target N processes (libFuzzer -fork=N). Afterwards the work corpus is
 minimised with -merge=1 (the committed corpus is never written). Prints one row per target:
 executions, executions per second, libFuzzer's coverage (cov: edges, ft: features), the work
 corpus's units and the findings it left (crash, timeout, leak and oom files).
 
-usage: campaign.py BUILD_DIR SOURCE_DIR SECONDS [TARGET[=PROCESSES]...]
+usage: campaign.py BUILD_DIRS SOURCE_DIR SECONDS [TARGET[=PROCESSES]...]
 """
 
 import concurrent.futures
@@ -63,9 +66,9 @@ def campaign_environment() -> dict:
     return env
 
 
-def run_target(program: Path, processes: int, source: Path, build: Path, seconds: int) -> dict:
+def run_target(program: Path, processes: int, source: Path, seconds: int) -> dict:
     name = target_name(program)
-    work = build / "fuzz-work" / name
+    work = program.parent.parent / "fuzz-work" / name
     corpus = work / "corpus"
     findings = work / "findings"
     findings.mkdir(parents=True, exist_ok=True)
@@ -113,25 +116,28 @@ def main() -> int:
     if len(sys.argv) < 4:
         print(__doc__.strip().splitlines()[-1], file=sys.stderr)
         return 2
-    build, source, seconds = Path(sys.argv[1]).resolve(), Path(sys.argv[2]).resolve(), \
-        int(sys.argv[3])
+    builds = [Path(build).resolve() for build in sys.argv[1].split(",")]
+    source, seconds = Path(sys.argv[2]).resolve(), int(sys.argv[3])
     wanted = {}
     for argument in sys.argv[4:]:
         name, _, processes = argument.partition("=")
         wanted[name] = int(processes or 1)
-    programs = sorted(p for p in (build / "bin").glob("boardinit-fuzz-*")
-                      if p.suffix == "" and os.access(p, os.X_OK)
-                      and (not wanted or target_name(p) in wanted))
-    missing = set(wanted) - {target_name(p) for p in programs}
+    by_name = {}
+    for build in builds:
+        for p in (build / "bin").glob("boardinit-fuzz-*"):
+            if p.suffix == "" and os.access(p, os.X_OK) and (not wanted or target_name(p) in wanted):
+                by_name[target_name(p)] = p
+    programs = [by_name[name] for name in sorted(by_name)]
+    missing = set(wanted) - set(by_name)
     if not programs or missing:
-        print(f"no fuzz target {', '.join(sorted(missing)) or ''} in {build / 'bin'}",
-              file=sys.stderr)
+        print(f"no fuzz target {', '.join(sorted(missing)) or ''} in "
+              f"{', '.join(str(build / 'bin') for build in builds)}", file=sys.stderr)
         return 2
     print(f"fuzzing {len(programs)} target(s) for {seconds} s each, "
           f"{os.cpu_count()} at a time", flush=True)
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count()) as pool:
         results = list(pool.map(
-            lambda p: run_target(p, wanted.get(target_name(p), 1), source, build, seconds),
+            lambda p: run_target(p, wanted.get(target_name(p), 1), source, seconds),
             programs))
 
     header = f"{'target':<24} {'executions':>12} {'exec/s':>8} {'cov':>6} {'ft':>7} " \
@@ -149,7 +155,7 @@ def main() -> int:
             print(f"finding of {r['name']}: {finding}")
         if r["status"] != 0 and not r["findings"]:
             print(f"{r['name']} exited with {r['status']}: see "
-                  f"{build / 'fuzz-work' / r['name'] / 'last-run.log'}")
+                  f"{by_name[r['name']].parent.parent / 'fuzz-work' / r['name'] / 'last-run.log'}")
     return 1 if found else 0
 
 
