@@ -536,12 +536,14 @@ void LengthyWaits(Io& io, Scenario& s) {
 }
 
 // What the platform lacks: the variable PPI, PCI functions (their configuration space reads all
-// ones), a random-number generator that delivers, and a PM timer that counts. The stuck timer
-// costs one calibration of 65,536 reads, so it comes with the lengthy waits; and only on a board
-// whose processor gives the time base its own rate (a counter at or above the 100 MHz reference
-// and no MSR 0xCE the scenario sets). Otherwise the module rightly runs every delay at up to
-// 20 GHz, thousands of times long on a slow counter: hours of host time for one input. Where it
-// is not offered it is not encoded either.
+// ones), a random-number generator that delivers, and a PM timer that counts. The last two come
+// with the lengthy waits. A RDRAND that never delivers runs the memory code's random-number
+// service through its 8,388,608 attempts: no virtual time and a tenth of a second on the host,
+// but 5 s on the emulator (every attempt leaves its translated code). The stuck timer costs one
+// calibration of 65,536 reads, and is offered only on a board whose processor gives the time
+// base its own rate (a counter at or above the 100 MHz reference and no MSR 0xCE the scenario
+// sets): otherwise the module rightly runs every delay at up to 20 GHz, thousands of times long
+// on a slow counter, hours of host time for one input. What is not offered is not encoded.
 constexpr uint64_t TSC_REFERENCE_HZ = 100'000'000;
 constexpr uint32_t MSR_PLATFORM_INFO = 0xCE;
 
@@ -552,7 +554,9 @@ bool TimeBaseKeepsTheBoardsRate(const Scenario& s) {
 template <typename Io>
 void Absences(Io& io, Scenario& s) {
     Flag(io, s.variablePpi);
-    Flag(io, s.cpu.rdrandStuck);
+    if (io.options.lengthyWaits) {
+        Flag(io, s.cpu.rdrandStuck);
+    }
     std::vector<vboard::PciFunctionId>& absent = s.absentPciFunctions;
     Length(io, absent, MAX_ABSENT_PCI_FUNCTIONS);
     for (vboard::PciFunctionId& function : absent) {
