@@ -6,7 +6,7 @@
 // trace and models, so it shows what the reset saves, not what the faster access path saved as
 // well (the README compares both with the tree before them); the image backend with a
 // new emulator and the XIP copy loaded for every boot (Fresh), and with one emulator kept and
-// restarted for every boot (Reused).
+// restarted for every boot (Reused). One more image boot polls for seconds (StuckRdrand).
 #include "Board.h"
 #include "ReusableBoard.h"
 #include "guest/HostGuest.h"
@@ -81,6 +81,27 @@ void BM_ImageBootReused(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_ImageBootReused)->Unit(benchmark::kMillisecond);
+
+// A boot whose RDRAND retry loop runs to its end (8,388,608 attempts, about 118 million guest
+// instructions and two stack stores each, no bus access) on a kept emulator: what the emulator's
+// per-block and per-instruction costs come to when the module polls a long time, as a fuzzed
+// scenario with a stuck generator makes it.
+void BM_ImageBootStuckRdrand(benchmark::State& state) {
+    vboard::Scenario scenario = vboard::DefaultScenario();
+    scenario.cpu.rdrandStuck = true;
+    vboard::ModuleImageGuests guests(MODULE_IMAGE_DIR);
+    uint64_t instructions = 0;
+    for (auto _ : state) {
+        vboard::Board board(scenario);
+        const vboard::BootRecord boot =
+            board.Boot(guests.For(board.bus(), vboard::MODULE_XIP_BASES[0]));
+        instructions += boot.instructions.value_or(0);
+        benchmark::DoNotOptimize(boot.virtualTimeNs);
+    }
+    state.counters["instructions/s"] =
+        benchmark::Counter(static_cast<double>(instructions), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ImageBootStuckRdrand)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
