@@ -35,8 +35,12 @@ public:
     Board& Reset(Scenario scenario);
     // Reset(scenario), then the boot on the guest.
     BootRecord Boot(Scenario scenario);
+    // After a boot whose board and RAM the caller needs no more: the board powered off
+    // (Board::PowerOff) and the guest restarted, so that nothing of the boot stays allocated but
+    // the storage the next boot reuses. board() throws until the next Reset.
+    void PowerOff();
 
-    // The board of the last Reset; std::logic_error before the first.
+    // The board of the last Reset; std::logic_error before the first and after a PowerOff.
     Board& board();
     HostGuest& guest() { return guest_; }
     // How many boards Reset handed out by resetting the kept one rather than building it.
@@ -45,6 +49,7 @@ public:
 private:
     HostGuest guest_;
     std::optional<Board> board_;
+    bool poweredOn_ = false;
     uint64_t resets_ = 0;
 };
 
