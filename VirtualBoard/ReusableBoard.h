@@ -11,6 +11,7 @@
 //     vboard::Board& board = reusable.Reset(ScenarioFrom(data, size));
 //     ... adjust board.models() as after constructing a Board ...
 //     const vboard::BootRecord boot = board.Boot(reusable.guest());
+//     reusable.PowerOff(); // once nothing of the board or its RAM is needed
 // Like every host boot it binds the module to the board's bus for the boot: one at a time per
 // process.
 #pragma once
