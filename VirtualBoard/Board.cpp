@@ -20,6 +20,13 @@ void Board::Reset(Scenario scenario) {
     PowerUpModels();
 }
 
+void Board::PowerOff() {
+    models_.reset();
+    scenario_ = Scenario{};
+    trace_.Clear();
+    bus_.Reset();
+}
+
 void Board::PowerUpModels() {
     {
         const RegisterStore::Scope scope(registers_);

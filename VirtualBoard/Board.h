@@ -36,6 +36,13 @@ public:
     // the same object with none of its claims, processor state or waits left, so a guest built
     // on it stays bound to it. No boot session may be alive.
     void Reset(Scenario scenario);
+    // Powers the board off until the next Reset: the models, the scenario, the bus's claims and
+    // the trace's records are given back, the register arrays and the record storage kept. A
+    // caller that boots over and over ends each boot holding only what the next one reuses (so
+    // libFuzzer, which runs an input again when it ends holding more blocks than it began with,
+    // sees every boot give back what it took). No boot session may be alive; until the next Reset
+    // the board has no models, so neither models(), Boot nor PowerOn may be called.
+    void PowerOff();
 
     // Boots the module on `guest`, which must have been created on this board's bus. A platform
     // reset ends the boot (BootRecord::reset); so does an abort or a guest fault, with a defect.

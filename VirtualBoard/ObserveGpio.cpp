@@ -11,8 +11,7 @@ GpioObservations ObserveGpio(BoardModels& models) {
         for (const GpioGroupLayout& group : community->Groups()) {
             for (uint32_t pad = 0; pad < group.padCount; ++pad) {
                 const uint32_t padId = GpioPadId(group.groupId, pad);
-                observed.pads.push_back(
-                    {*community->Pad(padId), community->ProgrammedPads().contains(padId)});
+                observed.pads.push_back({*community->Pad(padId), community->Programmed(padId)});
             }
         }
         observed.communities.push_back(

@@ -13,7 +13,16 @@ Board& ReusableBoard::Reset(Scenario scenario) {
     } else {
         board_.emplace(std::move(scenario));
     }
+    poweredOn_ = true;
     return *board_;
+}
+
+void ReusableBoard::PowerOff() {
+    if (board_) {
+        board_->PowerOff();
+    }
+    poweredOn_ = false;
+    guest_.Restart();
 }
 
 BootRecord ReusableBoard::Boot(Scenario scenario) {
@@ -21,8 +30,8 @@ BootRecord ReusableBoard::Boot(Scenario scenario) {
 }
 
 Board& ReusableBoard::board() {
-    if (!board_) {
-        throw std::logic_error("the reusable board has not been reset for a scenario yet");
+    if (!poweredOn_) {
+        throw std::logic_error("the reusable board is not powered on for a scenario");
     }
     return *board_;
 }

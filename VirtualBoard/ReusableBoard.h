@@ -11,6 +11,7 @@
 //     vboard::Board& board = reusable.Reset(ScenarioFrom(data, size));
 //     ... adjust board.models() as after constructing a Board ...
 //     const vboard::BootRecord boot = board.Boot(reusable.guest());
+//     reusable.PowerOff(); // once nothing of the board or its RAM is needed
 // Like every host boot it binds the module to the board's bus for the boot: one at a time per
 // process.
 #pragma once
@@ -35,8 +36,12 @@ public:
     Board& Reset(Scenario scenario);
     // Reset(scenario), then the boot on the guest.
     BootRecord Boot(Scenario scenario);
+    // After a boot whose board and RAM the caller needs no more: the board powered off
+    // (Board::PowerOff) and the guest restarted, so that nothing of the boot stays allocated but
+    // the storage the next boot reuses. board() throws until the next Reset.
+    void PowerOff();
 
-    // The board of the last Reset; std::logic_error before the first.
+    // The board of the last Reset; std::logic_error before the first and after a PowerOff.
     Board& board();
     HostGuest& guest() { return guest_; }
     // How many boards Reset handed out by resetting the kept one rather than building it.
@@ -45,6 +50,7 @@ public:
 private:
     HostGuest guest_;
     std::optional<Board> board_;
+    bool poweredOn_ = false;
     uint64_t resets_ = 0;
 };
 

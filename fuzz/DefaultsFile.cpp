@@ -8,14 +8,12 @@
 // searches find, a failure none; a store HOB never claims more than its HOB holds; and the
 // normal-format copy holds exactly the authenticated store's variables in state 0x3F
 // (CheckStoreConversion).
-#include "Board.h"
 #include "BootSession.h"
 #include "FuzzChecks.h"
 #include "StoreConversionCheck.h"
 #include "bootmode/DefaultVariableStore.h"
 #include "core/HobHelpers.h"
 #include "core/VariableRead.h"
-#include "guest/HostGuest.h"
 #include "identification/PlatformInfo.h"
 #include "pi/Guids.h"
 #include "pi/PiHob.h"
@@ -112,9 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         scenario.variables.push_back(
             {.name = u"OsProfile", .guid = OS_PROFILE_VARIABLE_GUID, .data = {osProfile, 0}});
     }
-    vboard::Board board(std::move(scenario));
-    const auto guest = vboard::MakeHostGuest();
-    const auto session = board.PowerOn(*guest);
+    vboard::ReusableBoard& host = fuzz::HostBoard();
+    auto session = host.Reset(std::move(scenario)).PowerOn(host.guest());
 
     vboard::DefectLog hobDefects;
     size_t firstNew = 0;
@@ -143,6 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!hobDefects.Messages().empty()) {
         fuzz::Finding("HOB list defect: " + hobDefects.Messages().front());
     }
+    session.reset();
+    host.PowerOff();
     Check(status, recovery, hobs, firstNew);
     return 0;
 }

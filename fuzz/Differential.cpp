@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static vboard::ModuleImageGuests guests(MODULE_IMAGE_DIR);
     const vboard::Scenario scenario =
         fuzz::DecodeScenario(data, size, fuzz::DecodeOptions{.lengthyWaits = false});
-    const vboard::Booted host = fuzz::BootOnHostChecked(scenario);
+    const vboard::Booted host = fuzz::BootOnHostCheckedForComparison(scenario);
     const vboard::Booted image =
         vboard::BootOnGuest(scenario, [](vboard::Bus& bus) -> vboard::Guest& {
             fuzz::PrepareFuzzedBoot(bus);

@@ -13,10 +13,8 @@
 //
 // The record sizes mirror the module's records on purpose: they only steer the input towards
 // the edges of each record.
-#include "Board.h"
 #include "FuzzChecks.h"
 #include "StoreConversionCheck.h"
-#include "guest/HostGuest.h"
 #include "pi/Guids.h"
 #include "pi/PiHob.h"
 
@@ -125,11 +123,7 @@ void CheckConversion(const vboard::Scenario& scenario, const vboard::BootRecord&
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
     const vboard::Scenario scenario = Decode(input);
-    vboard::Board board(scenario);
-    fuzz::PrepareFuzzedBoot(board.bus());
-    const auto guest = vboard::MakeHostGuest();
-    const vboard::BootRecord boot = board.Boot(*guest);
-    fuzz::CheckBoot(boot);
+    const vboard::BootRecord boot = fuzz::BootOnHostChecked(scenario);
     if (scenario.bootMode == BOOT_IN_RECOVERY_MODE) {
         CheckConversion(scenario, boot);
     }

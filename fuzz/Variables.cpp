@@ -11,9 +11,7 @@
 //
 // The table mirrors the names, vendor GUIDs and read sizes of the module's variables on purpose:
 // the sizes only steer the input towards the edges of each read.
-#include "Board.h"
 #include "FuzzChecks.h"
-#include "guest/HostGuest.h"
 #include "pi/Guids.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -146,12 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
     BootPath path;
     const vboard::Scenario scenario = Decode(input, &path);
-
-    vboard::Board board(scenario);
-    fuzz::PrepareFuzzedBoot(board.bus());
-    const auto guest = vboard::MakeHostGuest();
-    const vboard::BootRecord boot = board.Boot(*guest);
-    fuzz::CheckBoot(boot);
+    const vboard::BootRecord boot = fuzz::BootOnHostChecked(scenario);
     if (path == BootPath::FullConfiguration) {
         CheckBootState(scenario, boot);
     }

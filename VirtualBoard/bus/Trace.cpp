@@ -42,6 +42,7 @@ void Trace::AppendPastCapacity(const TraceRecord& record, uint64_t seq) {
 }
 
 void Trace::Clear() {
+    capacity_ = builtCapacity_;
     count_ = 0;
     digest_ = FNV_OFFSET_BASIS;
     records_.clear();

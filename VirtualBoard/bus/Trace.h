@@ -34,7 +34,7 @@ class Trace {
 public:
     using Sink = std::function<void(const TraceRecord&)>;
 
-    explicit Trace(uint64_t capacity = 4'000'000) : capacity_(capacity) {
+    explicit Trace(uint64_t capacity = 4'000'000) : builtCapacity_(capacity), capacity_(capacity) {
         records_.reserve(static_cast<size_t>(std::min(capacity_, RESERVED_RECORDS)));
     }
 
@@ -64,7 +64,8 @@ public:
         Emplace([&](TraceRecord& slot) { slot = record; });
     }
     void SetSink(Sink sink) { sink_ = std::move(sink); }
-    // Back to an empty trace with no sink, as built; the record storage stays for the next boot.
+    // Back to an empty trace with no sink and the capacity it was built with, as built; the
+    // record storage stays for the next boot.
     void Clear();
     // Keeps at most `capacity` records from now on (those kept already stay): a caller that
     // looks at every record through a sink needs none kept.
@@ -98,6 +99,7 @@ private:
     // and a board that is reset keeps the grown storage.
     static constexpr uint64_t RESERVED_RECORDS = 2048;
 
+    uint64_t builtCapacity_;
     uint64_t capacity_;
     uint64_t count_ = 0;
     uint64_t digest_ = FNV_OFFSET_BASIS; // of every record, once one passed the capacity

@@ -5,6 +5,7 @@
 #include "image/ImageBackend.h"
 
 #include <map>
+#include <utility>
 
 namespace vboard {
 
@@ -12,8 +13,14 @@ namespace {
 
 // The boot of `board`, powered on, on `guest`.
 Booted BootOn(Board& board, Guest& guest) {
+    return BootedOf(board.Boot(guest), board, guest);
+}
+
+} // namespace
+
+Booted BootedOf(BootRecord record, Board& board, const Guest& guest) {
     Booted booted;
-    booted.record = board.Boot(guest);
+    booted.record = std::move(record);
     booted.trace = board.trace().Records();
     booted.digest = board.trace().Digest();
     const uint32_t pool = booted.record.poolBase;
@@ -30,8 +37,6 @@ Booted BootOn(Board& board, Guest& guest) {
     booted.normalise = [names](uint32_t address) { return names.at(address); };
     return booted;
 }
-
-} // namespace
 
 Booted BootWith(const Scenario& scenario, const GuestMaker& make, const PowerOn& powerOn) {
     std::unique_ptr<Guest> guest;

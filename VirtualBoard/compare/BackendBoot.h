@@ -49,6 +49,9 @@ Booted BootOnHost(const Scenario& scenario, const PowerOn& powerOn = {});
 // The same boot on `reusable`'s board reset for `scenario` and its restarted guest, for callers
 // that boot many scenarios (a differential fuzz target): no board or guest is built.
 Booted BootOnHost(ReusableBoard& reusable, const Scenario& scenario, const PowerOn& powerOn = {});
+// The boot `record` that `board` has just made on `guest`, with what comparing it needs: the
+// board's trace and digest, and the names of the record's PPI addresses.
+Booted BootedOf(BootRecord record, Board& board, const Guest& guest);
 // The XIP copy for `base` from the image build's outputs in `imageDir`.
 Booted BootOnImageIn(const Scenario& scenario, const std::string& imageDir, uint32_t base,
                      const PowerOn& powerOn = {});

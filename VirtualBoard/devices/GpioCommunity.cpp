@@ -15,7 +15,8 @@ bool Bit(uint32_t word, uint32_t pad) {
 
 GpioCommunity::GpioCommunity(uint8_t portId, std::vector<GpioGroupLayout> groups,
                              const std::map<uint32_t, uint8_t>& ownership)
-    : RegisterBlock(GPIO_COMMUNITY_SIZE), portId_(portId), groups_(std::move(groups)) {
+    : RegisterBlock(GPIO_COMMUNITY_SIZE), portId_(portId), groups_(std::move(groups)),
+      programmed_(groups_.size(), 0) {
     Define(GPIO_MISC_CONFIG, 32, 0, 0xFFFFFFFF);
     for (const GpioGroupLayout& group : groups_) {
         const uint32_t pads = group.PadMask();
@@ -74,12 +75,34 @@ uint32_t GpioCommunity::LockedBits(const PadRegister& reg) const {
 void GpioCommunity::MmioWrite(uint32_t offset, unsigned width, uint64_t value) {
     const auto reg = PadRegisterAt(offset);
     if (reg) {
-        programmed_.insert(GpioPadId(reg->group->groupId, reg->pad));
+        programmed_[static_cast<size_t>(reg->group - groups_.data())] |= 1u << reg->pad;
         const unsigned shift = 8 * (offset % 4);
         const uint64_t kept = (uint64_t{LockedBits(*reg)} >> shift) & AllOnes(width);
         value = (value & ~kept) | (Get(offset, width) & kept);
     }
     RegisterBlock::MmioWrite(offset, width, value);
+}
+
+bool GpioCommunity::Programmed(uint32_t padId) const {
+    for (size_t index = 0; index < groups_.size(); ++index) {
+        const uint32_t pad = GpioPadInGroup(padId);
+        if (groups_[index].groupId == GpioPadGroupId(padId) && pad < groups_[index].padCount) {
+            return Bit(programmed_[index], pad);
+        }
+    }
+    return false;
+}
+
+std::set<uint32_t> GpioCommunity::ProgrammedPads() const {
+    std::set<uint32_t> pads;
+    for (size_t index = 0; index < groups_.size(); ++index) {
+        for (uint32_t pad = 0; pad < groups_[index].padCount; ++pad) {
+            if (Bit(programmed_[index], pad)) {
+                pads.insert(GpioPadId(groups_[index].groupId, pad));
+            }
+        }
+    }
+    return pads;
 }
 
 bool GpioCommunity::LockMessage(uint32_t offset, uint32_t value) {

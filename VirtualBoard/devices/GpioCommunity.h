@@ -55,8 +55,10 @@ public:
     const std::vector<GpioGroupLayout>& Groups() const { return groups_; }
     // Nothing for a pad id of no group here.
     std::optional<GpioPadState> Pad(uint32_t padId) const;
+    // Whether the bus wrote the DW0 or DW1 of the pad `padId` of this community.
+    bool Programmed(uint32_t padId) const;
     // Pads whose DW0 or DW1 the bus wrote, in pad-id order.
-    const std::set<uint32_t>& ProgrammedPads() const { return programmed_; }
+    std::set<uint32_t> ProgrammedPads() const;
 
 private:
     struct PadRegister {
@@ -71,7 +73,9 @@ private:
 
     uint8_t portId_;
     std::vector<GpioGroupLayout> groups_;
-    std::set<uint32_t> programmed_;
+    // One bit per pad of each group, in the order of groups_: a pad write sets its bit without
+    // allocating, as every pad programmed in a boot would for a node of a set.
+    std::vector<uint32_t> programmed_;
 };
 
 } // namespace vboard

@@ -1,10 +1,9 @@
 #include "FuzzChecks.h"
 
-#include "guest/HostGuest.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace fuzz {
 
@@ -40,16 +39,49 @@ void CheckBoot(const vboard::BootRecord& boot, uint64_t boundNs) {
     }
 }
 
-vboard::Booted BootOnHostChecked(const vboard::Scenario& scenario, const vboard::PowerOn& powerOn) {
-    vboard::Booted booted = vboard::BootWith(
-        scenario,
-        [](vboard::Bus& bus) {
-            PrepareFuzzedBoot(bus);
-            return vboard::MakeHostGuest();
-        },
-        powerOn);
-    CheckBoot(booted.record);
-    return booted;
+vboard::ReusableBoard& HostBoard() {
+    static auto* const board = new vboard::ReusableBoard();
+    return *board;
+}
+
+namespace {
+
+const vboard::BootRecord& RecordOf(const vboard::BootRecord& record) {
+    return record;
+}
+const vboard::BootRecord& RecordOf(const vboard::Booted& booted) {
+    return booted.record;
+}
+
+// The host boot of `scenario` as every whole-boot target makes it: on HostBoard() reset for it,
+// readied by PrepareFuzzedBoot and adjusted by `powerOn`. What `keep` takes of the finished boot
+// (the record, or more while the board still holds the boot) is CheckBoot()ed and returned,
+// after the board is powered off.
+template <typename Keep>
+auto BootChecked(vboard::Scenario scenario, const vboard::PowerOn& powerOn, Keep keep) {
+    vboard::ReusableBoard& host = HostBoard();
+    vboard::Board& board = host.Reset(std::move(scenario));
+    PrepareFuzzedBoot(board.bus());
+    if (powerOn) {
+        powerOn(board.models());
+    }
+    auto kept = keep(board.Boot(host.guest()), board, host.guest());
+    host.PowerOff();
+    CheckBoot(RecordOf(kept));
+    return kept;
+}
+
+} // namespace
+
+vboard::BootRecord BootOnHostChecked(vboard::Scenario scenario, const vboard::PowerOn& powerOn) {
+    return BootChecked(
+        std::move(scenario), powerOn,
+        [](vboard::BootRecord record, vboard::Board&, vboard::Guest&) { return record; });
+}
+
+vboard::Booted BootOnHostCheckedForComparison(vboard::Scenario scenario,
+                                              const vboard::PowerOn& powerOn) {
+    return BootChecked(std::move(scenario), powerOn, vboard::BootedOf);
 }
 
 } // namespace fuzz

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "BootRecord.h"
+#include "ReusableBoard.h"
 #include "bus/Bus.h"
 #include "compare/BackendBoot.h"
 #include "scenario/Scenario.h"
@@ -38,8 +39,20 @@ void PrepareFuzzedBoot(vboard::Bus& bus);
 // without a platform reset.
 void CheckBoot(const vboard::BootRecord& boot, uint64_t boundNs = BOOT_VIRTUAL_NS_BOUND);
 
-// Boots on the host backend (vboard::BootOnHost) and CheckBoot()s it.
-vboard::Booted BootOnHostChecked(const vboard::Scenario& scenario,
-                                 const vboard::PowerOn& powerOn = {});
+// The host board and guest every whole boot of the process runs on: reset for each boot rather
+// than built (a new board's allocating and zeroing cost a sanitized boot more than the module's
+// run), and never destroyed (at exit the process's pool of service entries may already be gone).
+vboard::ReusableBoard& HostBoard();
+
+// Boots `scenario` on the host backend, on HostBoard() reset for it, readied by PrepareFuzzedBoot
+// and adjusted by `powerOn`, and CheckBoot()s it: the boot vboard::BootOnHost gives. The board is
+// powered off after the boot, so an input ends holding no more memory than it began with.
+vboard::BootRecord BootOnHostChecked(vboard::Scenario scenario,
+                                     const vboard::PowerOn& powerOn = {});
+// The same boot with what comparing it with another needs (vboard::BootedOf: the trace, its
+// digest, the names of the PPI addresses), which a target that only checks the boot need not pay
+// for: a fuzzed boot keeps up to FUZZED_TRACE_RECORDS.
+vboard::Booted BootOnHostCheckedForComparison(vboard::Scenario scenario,
+                                              const vboard::PowerOn& powerOn = {});
 
 } // namespace fuzz

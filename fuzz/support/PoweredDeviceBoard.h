@@ -10,7 +10,6 @@
 #include "BootSession.h"
 #include "FuzzChecks.h"
 #include "devices/BoardModels.h"
-#include "guest/HostGuest.h"
 #include "pi/Guids.h"
 #include "scenario/Scenario.h"
 
@@ -41,11 +40,13 @@ inline void KnowTscFrequency(vboard::Scenario& scenario) {
     scenario.hobs.push_back({TSC_FREQUENCY_HOB_GUID, std::move(data)});
 }
 
+// The board is HostBoard(), reset for the scenario and powered off again when this one goes, so
+// one lives at a time.
 class PoweredDeviceBoard {
 public:
     explicit PoweredDeviceBoard(vboard::Scenario scenario)
-        : board_(Prepared(std::move(scenario))), guest_(vboard::MakeHostGuest()),
-          session_(board_.PowerOn(*guest_)) {
+        : board_(HostBoard().Reset(Prepared(std::move(scenario)))),
+          session_(board_.PowerOn(HostBoard().guest())) {
         constexpr uint32_t SMBUS_CONFIG = 0xE0000000 + (31u << 15) + (4u << 12);
         vboard::Bus& bus = board_.bus();
         bus.MemWrite(SMBUS_CONFIG + 0x20, 32, SMBUS_IO_BASE);
@@ -60,6 +61,13 @@ public:
             }
         });
     }
+
+    ~PoweredDeviceBoard() {
+        session_.reset();
+        HostBoard().PowerOff();
+    }
+    PoweredDeviceBoard(const PoweredDeviceBoard&) = delete;
+    PoweredDeviceBoard& operator=(const PoweredDeviceBoard&) = delete;
 
     vboard::Board& board() { return board_; }
     vboard::BoardModels& models() { return board_.models(); }
@@ -100,8 +108,7 @@ private:
         }
     }
 
-    vboard::Board board_;
-    std::unique_ptr<vboard::Guest> guest_;
+    vboard::Board& board_;
     std::unique_ptr<vboard::BootSession> session_;
     std::vector<vboard::TraceRecord> accesses_;
 };

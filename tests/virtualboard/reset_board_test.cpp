@@ -75,6 +75,23 @@ TEST(ResetBoard, ForgetsTheLastBootsAdjustments) {
     EXPECT_TRUE(BootDifferences(BootOnHost(DefaultScenario()), plain).empty());
 }
 
+// What a boot sets on the bus and trace (a watchdog, a trace capacity, as fuzzed boots do) and a
+// power-off between boots leave nothing behind: the next boot keeps every record a new board keeps.
+TEST(ResetBoard, ForgetsTheLastBootsBusSettingsAndPowerOff) {
+    ReusableBoard reusable;
+    Board& first = reusable.Reset(DefaultScenario());
+    first.bus().SetWatchdogNs(1);
+    first.trace().SetCapacity(16);
+    static_cast<void>(first.Boot(reusable.guest()));
+    reusable.PowerOff();
+    EXPECT_THROW(reusable.board(), std::logic_error);
+    const Booted reset = BootOnHost(reusable, DefaultScenario());
+    const Booted built = BootOnHost(DefaultScenario());
+    EXPECT_TRUE(BootDifferences(built, reset).empty());
+    EXPECT_EQ(reset.trace.size(), built.trace.size());
+    EXPECT_TRUE(reset.record.defects.empty());
+}
+
 TEST(ResetBoard, KeepsOneBoardAndItsBus) {
     ReusableBoard reusable;
     EXPECT_THROW(reusable.board(), std::logic_error);
