@@ -536,14 +536,16 @@ void LengthyWaits(Io& io, Scenario& s) {
 }
 
 // What the platform lacks: the variable PPI, PCI functions (their configuration space reads all
-// ones), a random-number generator that delivers, and a PM timer that counts. The last two come
-// with the lengthy waits. A RDRAND that never delivers runs the memory code's random-number
-// service through its 8,388,608 attempts: no virtual time and a tenth of a second on the host,
-// but 5 s on the emulator (every attempt leaves its translated code). The stuck timer costs one
-// calibration of 65,536 reads, and is offered only on a board whose processor gives the time
-// base its own rate (a counter at or above the 100 MHz reference and no MSR 0xCE the scenario
-// sets): otherwise the module rightly runs every delay at up to 20 GHz, thousands of times long
-// on a slow counter, hours of host time for one input. What is not offered is not encoded.
+// ones), a random-number generator that delivers, and a PM timer that counts. The last two, and
+// the SMBus function among the absent ones (a million-poll wait), come with the lengthy waits. A
+// RDRAND that never delivers runs the memory code's random-number service through its 8,388,608
+// attempts: no virtual time and a tenth of a second on the host, but 5 s on the emulator (every
+// attempt leaves its translated code). The stuck timer costs one calibration of 65,536 reads, and
+// is offered only on a board whose processor gives the time base its own rate (a counter at or
+// above the 100 MHz reference and no MSR 0xCE the scenario sets): otherwise the module rightly runs
+// every delay at up to 20 GHz, thousands of times long on a slow counter, hours of host time for
+// one input. What is not offered is not encoded.
+constexpr vboard::PciFunctionId SMBUS_FUNCTION{31, 4};
 constexpr uint64_t TSC_REFERENCE_HZ = 100'000'000;
 constexpr uint32_t MSR_PLATFORM_INFO = 0xCE;
 
@@ -558,6 +560,13 @@ void Absences(Io& io, Scenario& s) {
         Flag(io, s.cpu.rdrandStuck);
     }
     std::vector<vboard::PciFunctionId>& absent = s.absentPciFunctions;
+    // The SMBus function absent is a lengthy wait: its I/O space reads all ones, busy for good.
+    const auto leaveOutLengthyWaits = [&io](std::vector<vboard::PciFunctionId>& functions) {
+        if (!io.options.lengthyWaits) {
+            std::erase(functions, SMBUS_FUNCTION);
+        }
+    };
+    leaveOutLengthyWaits(absent); // not encoded
     Length(io, absent, MAX_ABSENT_PCI_FUNCTIONS);
     for (vboard::PciFunctionId& function : absent) {
         io.template Int<uint8_t>(function.device, 0, 31);
@@ -571,6 +580,7 @@ void Absences(Io& io, Scenario& s) {
         }
     }
     absent = std::move(unique);
+    leaveOutLengthyWaits(absent); // not decoded
     if (io.options.lengthyWaits && TimeBaseKeepsTheBoardsRate(s)) {
         Flag(io, s.pch.pmTimerStuck);
     }
