@@ -44,11 +44,9 @@ def final_stats(log: str, seconds: int) -> dict:
     for key, value in re.findall(r"^stat::(\w+):\s+(\d+)", log, re.MULTILINE):
         stats[key] = int(value)
     # Coverage from the last status line: "#123 NEW cov: 4567 ft: 8901 corp: ..." of one process,
-    # "#123: cov: 4567 ft: 8901 corp: ..." of the fork mode, which prints no final stats.
+    # "#123: cov: 4567 ft: 8901 corp: ..." of the fork mode, which prints no final stats (its
+    # exec/s is the last job's, so the rate is its executions over the run's seconds).
     status = re.findall(r"^#(\d+):?\s+(?:\w+\s+)?cov: (\d+) ft: (\d+)", log, re.MULTILINE)
-    fork_rates = re.findall(r"^#\d+: cov: .* exec/s (\d+)", log, re.MULTILINE)
-    if fork_rates:
-        stats.setdefault("average_exec_per_sec", int(fork_rates[-1]))
     if status:
         runs, cov, ft = status[-1]
         stats.setdefault("number_of_executed_units", int(runs))
