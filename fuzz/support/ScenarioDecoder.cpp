@@ -2,6 +2,8 @@
 
 #include "devices/FruImage.h"
 #include "devices/GpioLayout.h"
+#include "devices/Processor.h"
+#include "devices/SmbusFunction.h"
 #include "devices/SpdImage.h"
 #include "foundation/HobList.h"
 #include "pi/Guids.h"
@@ -545,12 +547,11 @@ void LengthyWaits(Io& io, Scenario& s) {
 // above the 100 MHz reference and no MSR 0xCE the scenario sets): otherwise the module rightly runs
 // every delay at up to 20 GHz, thousands of times long on a slow counter, hours of host time for
 // one input. What is not offered is not encoded.
-constexpr vboard::PciFunctionId SMBUS_FUNCTION{31, 4};
-constexpr uint64_t TSC_REFERENCE_HZ = 100'000'000;
-constexpr uint32_t MSR_PLATFORM_INFO = 0xCE;
+constexpr vboard::PciFunctionId SMBUS_PCI_FUNCTION{vboard::SMBUS_DEVICE, vboard::SMBUS_FUNCTION};
 
 bool TimeBaseKeepsTheBoardsRate(const Scenario& s) {
-    return s.tscHz >= TSC_REFERENCE_HZ && !s.cpu.msrs.contains(MSR_PLATFORM_INFO);
+    return vboard::PlatformInfoAtPowerOn(s.tscHz) != 0 &&
+           !s.cpu.msrs.contains(vboard::MSR_PLATFORM_INFO);
 }
 
 template <typename Io>
@@ -563,7 +564,7 @@ void Absences(Io& io, Scenario& s) {
     // The SMBus function absent is a lengthy wait: its I/O space reads all ones, busy for good.
     const auto leaveOutLengthyWaits = [&io](std::vector<vboard::PciFunctionId>& functions) {
         if (!io.options.lengthyWaits) {
-            std::erase(functions, SMBUS_FUNCTION);
+            std::erase(functions, SMBUS_PCI_FUNCTION);
         }
     };
     leaveOutLengthyWaits(absent); // not encoded
