@@ -18,17 +18,16 @@
 namespace fuzz {
 
 struct DecodeOptions {
-    // Whether the decoder may state the knobs that make one of the module's waits of a second
-    // or more run to its end (ScenarioPart::LengthyWaits): an SMBus controller stuck busy, a
-    // target that stops handing out bytes, no SMBus function (each a million polls), a
-    // management engine busy for more than a few reads, an RTC update that never ends, a pending
-    // TCO event (the TCO timer run once, stuck or not); and of ScenarioPart::Absences an absent
-    // SMBus function (00:1F.4, a million polls too), a RDRAND that never delivers (seconds on the
-    // emulator) and a PM timer that stands still. Each costs
-    // the host or the emulator from a tenth of a second to seconds, so with false they keep the
-    // default board's values and a boot stays short. The other stuck devices (board controller,
-    // P2SB, I2C controller, mailboxes, the memory code's SMBus) give up within milliseconds and are
-    // always decoded.
+    // Whether the decoder may state the knobs that make one of the module's waits of a second or
+    // more run to its end (ScenarioPart::LengthyWaits): an SMBus controller stuck busy, a target
+    // that stops handing out bytes, no SMBus function (each a million polls), a management engine
+    // busy for more than a few reads, an RTC update that never ends, a pending TCO event (the TCO
+    // timer run once, stuck or not); and of ScenarioPart::Absences an absent SMBus function
+    // (00:1F.4, a million polls too), a RDRAND that never delivers (seconds on the emulator) and a
+    // PM timer that stands still. Each costs the host or the emulator from a tenth of a second to
+    // seconds, so with false they keep the default board's values and a boot stays short. The other
+    // stuck devices (board controller, P2SB, I2C controller, mailboxes, the memory code's SMBus)
+    // give up within milliseconds and are always decoded.
     bool lengthyWaits = true;
 };
 
