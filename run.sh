@@ -18,9 +18,12 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-# Host programs are i686, so their libraries come from Debian's i386 multiarch.
-I386_PACKAGES=(libunicorn-dev:i386 libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386
-               libtomlplusplus-dev:i386 libfmt-dev:i386)
+# Host programs are i686, so their libraries come from Debian's i386 multiarch. The emulator,
+# Unicorn 2.1, is not among them: Debian 12 has 2.0 only, so install_missing unpacks Debian 13's
+# build into EMULATOR_DIR.
+I386_PACKAGES=(libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386 libtomlplusplus-dev:i386
+               libfmt-dev:i386)
+EMULATOR_DIR=.deps/unicorn
 # libclang-rt-14-dev holds clang's i386 runtimes (ASan, UBSan, profile); llvm the coverage tools.
 NATIVE_PACKAGES=(g++-multilib clang lld cmake ninja-build clang-format pkg-config
                  nlohmann-json3-dev libcli11-dev libclang-rt-14-dev llvm python3 chromium)
@@ -33,6 +36,11 @@ missing_packages() {
 }
 
 install_missing() {
+    install_missing_packages
+    [ -f "$EMULATOR_DIR/usr/include/unicorn/unicorn.h" ] || tools/fetch-emulator.sh "$EMULATOR_DIR"
+}
+
+install_missing_packages() {
     local missing
     missing=$(missing_packages)
     [ -z "$missing" ] && return 0
