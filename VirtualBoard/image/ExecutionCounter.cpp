@@ -57,15 +57,21 @@ void ExecutionCounter::Count(uint64_t address, uint32_t size) {
 
 uint32_t ExecutionCounter::InstructionsIn(uint64_t address, uint32_t size) {
     const uint64_t key = address << 16 | size;
-    if (auto known = blockInstructions_.find(key); known != blockInstructions_.end()) {
-        return known->second;
+    const auto low = static_cast<uint32_t>(address);
+    RecentBlock& recent = recentBlocks_[(low ^ low >> 12) % RECENT_BLOCKS];
+    if (recent.key == key) {
+        return recent.instructions;
     }
-    // The block is about to run, so the cache holds it and the request translates nothing.
-    uc_tb block{};
-    CheckUnicorn(uc_ctl_request_cache(engine_.get(), address, &block),
-                 "reading a translation block");
-    blockInstructions_.emplace(key, block.icount);
-    return block.icount;
+    auto known = blockInstructions_.find(key);
+    if (known == blockInstructions_.end()) {
+        // The block is about to run, so the cache holds it and the request translates nothing.
+        uc_tb block{};
+        CheckUnicorn(uc_ctl_request_cache(engine_.get(), address, &block),
+                     "reading a translation block");
+        known = blockInstructions_.emplace(key, block.icount).first;
+    }
+    recent = {key, known->second};
+    return known->second;
 }
 
 } // namespace vboard

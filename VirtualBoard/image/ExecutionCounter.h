@@ -12,6 +12,7 @@
 #include "image/HookFence.h"
 #include "image/Unicorn.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
@@ -57,6 +58,14 @@ private:
     uint64_t accessesSeen_ = 0;
     std::vector<Frame> frames_;
     std::unordered_map<uint64_t, uint32_t> blockInstructions_; // key: address << 16 | size
+    // The count of the block that ran last at each slot of a hash of its address: most blocks run
+    // again and again, and the map costs a 64-bit hash and a division every time.
+    struct RecentBlock {
+        uint64_t key = 0; // none: no block has size 0
+        uint32_t instructions = 0;
+    };
+    static constexpr uint32_t RECENT_BLOCKS = 4096;
+    std::array<RecentBlock, RECENT_BLOCKS> recentBlocks_{};
     uint64_t total_ = 0;
     uint64_t lastBlockEnd_ = 0;
     std::optional<uint64_t> repeatedTailEnd_;
