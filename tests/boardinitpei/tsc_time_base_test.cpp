@@ -124,6 +124,24 @@ TEST(CalibrateTscFrequency, HoldsTheMeasurementWithinThePlausibleRange) {
     }
 }
 
+// A counter slower or faster than any the module trusts measures outside the range, and the
+// calibration gives the range's nearer end.
+TEST(CalibrateTscFrequency, ACounterOutsideTheRangeGivesItsNearerEnd) {
+    const struct {
+        const char* name;
+        uint64_t hz;
+        uint64_t calibrated;
+    } cases[] = {
+        {"ATenthOfTheLowestRate", TSC_FREQUENCY_MIN_HZ / 10, TSC_FREQUENCY_MIN_HZ},
+        {"TwiceTheHighestRate", TSC_FREQUENCY_MAX_HZ * 2, TSC_FREQUENCY_MAX_HZ},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PoweredBoard powered(WithTscHz(c.hz));
+        EXPECT_EQ(CalibrateTscFrequency(), c.calibrated);
+    }
+}
+
 // Every calibration leaves a frequency the next call trusts, also one that the timer did not
 // measure: a boot calibrates once.
 TEST(GetTscFrequency, CalibratesOnceAndKeepsTheResultInTheHob) {
